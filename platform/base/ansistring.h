@@ -1,0 +1,27 @@
+#pragma once
+// Report and export text is single-byte Windows-1252: an AnsiString is a byte string
+// whose bytes the writers put out unchanged. UTF-8 and QString live at the edges only.
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+using AnsiString = std::string;
+
+// Windows-1252 <-> Unicode. Characters outside Windows-1252 become '?'.
+AnsiString Utf8ToAnsi(std::string_view utf8);
+std::string AnsiToUtf8(std::string_view ansi);
+QString AnsiToQString(std::string_view ansi);
+AnsiString QStringToAnsi(const QString& text);
+
+// ASCII-only case folding, as the class library's "compare ignoring case" on Latin text;
+// accented letters compare by their Windows-1252 upper case as well.
+AnsiString AnsiUpperCase(std::string_view s);
+AnsiString AnsiLowerCase(std::string_view s);
+bool AnsiSameText(std::string_view a, std::string_view b);
+int AnsiCompareText(std::string_view a, std::string_view b);
+
+AnsiString Trim(std::string_view s);
+AnsiString IntToStr(long long v);
+// "%.*d": at least `digits` digits with leading zeros, sign in front.
+AnsiString IntToStrPadded(long long v, int digits);

@@ -1,0 +1,83 @@
+#pragma once
+// Byte streams after the class library's: a file stream that creates (replacing) or opens
+// a file, and a growable memory stream. Short reads and writes raise, never return quietly.
+#include "ansistring.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Raw transfer: returns the count moved.
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+
+    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(std::int64_t p) { Seek(p, TSeekOrigin::soBeginning); }
+    virtual std::int64_t Size();
+
+    // Whole transfers: EReadError / EWriteError when short.
+    void ReadBuffer(void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count);
+    void WriteString(std::string_view bytes) { WriteBuffer(bytes.data(), std::int64_t(bytes.size())); }
+    // Copies `count` bytes from `source` (all of it from its start when count is 0).
+    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+// File modes, combinable as in the class library: a create mode or an open mode,
+// with a share mode.
+enum : unsigned {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyNone = 0x0040,
+    fmCreate = 0xFF00,
+};
+
+class TFileStream : public TStream {
+public:
+    // fmCreate: creates the file, replacing an old one (EFCreateError on failure);
+    // otherwise opens it (EFOpenError on failure).
+    TFileStream(const AnsiString& fileName, unsigned mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    const AnsiString& FileName() const { return fileName_; }
+    int Handle() const { return fd_; }
+
+private:
+    AnsiString fileName_;
+    int fd_ = -1;
+};
+
+class TMemoryStream : public TStream {
+public:
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return std::int64_t(data_.size()); }
+
+    void Clear() { data_.clear(); pos_ = 0; }
+    void SetSize(std::int64_t n) { data_.resize(size_t(n)); if (pos_ > n) pos_ = n; }
+    const std::uint8_t* Memory() const { return data_.data(); }
+    const std::vector<std::uint8_t>& Bytes() const { return data_; }
+    std::string_view View() const { return {reinterpret_cast<const char*>(data_.data()), data_.size()}; }
+    void LoadFromFile(const AnsiString& fileName);
+    void SaveToFile(const AnsiString& fileName) const;
+    void SaveToStream(TStream& dest) const;
+
+private:
+    std::vector<std::uint8_t> data_;
+    std::int64_t pos_ = 0;
+};

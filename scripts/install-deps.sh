@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs everything Mercalis needs to build, run and test (Debian 12, as root).
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: run as root (it calls apt-get)" >&2
+  exit 1
+fi
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev libjpeg62-turbo-dev libsqlite3-dev zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-liberation2
+  # independent readers the tests feed our output to
+  qpdf poppler-utils emf2svg libwmf-bin fonts-urw-base35 python3
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

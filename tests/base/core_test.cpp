@@ -1,0 +1,97 @@
+#include "base/ansistring.h"
+#include "base/errors.h"
+#include "base/numfmt.h"
+#include "base/object.h"
+#include "base/rounding.h"
+#include "base/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+
+TEST(Rounding, HalvesGoToEven)
+{
+    struct { long double in; long long out; } cases[] = {
+        {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {2.4999L, 2}, {2.5001L, 3},
+        {793.7007874L, 794}, {1122.5196850L, 1123},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(RoundHalfEven(c.in), c.out) << double(c.in);
+}
+
+TEST(NumberFormat, IgnoresTheLocale)
+{
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // may not exist; the test holds either way
+    EXPECT_EQ(FormatFixed(595.27559055L, 4), "595.2756");
+    EXPECT_EQ(FormatFixed(-0.00001L, 2), "0.00");
+    EXPECT_EQ(FormatTrimmed(12.5000L, 4), "12.5");
+    EXPECT_EQ(FormatTrimmed(3.0L, 4), "3");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(AnsiText, RoundTripsWindows1252AndReplacesTheRest)
+{
+    const std::string utf8 = "Ação – €5 “ok” 日";
+    const AnsiString ansi = Utf8ToAnsi(utf8);
+    EXPECT_EQ(ansi, std::string("A\xE7\xE3o \x96 \x80" "5 \x93ok\x94 ?"));
+    EXPECT_EQ(AnsiToUtf8(ansi), "Ação – €5 “ok” ?");
+    EXPECT_TRUE(AnsiSameText("Arial", "ARIAL"));
+    EXPECT_TRUE(AnsiSameText("\xE7\xE3o", "\xC7\xC3O"));
+    EXPECT_FALSE(AnsiSameText("Arial", "Arial "));
+    EXPECT_EQ(IntToStrPadded(7, 4), "0007");
+    EXPECT_EQ(IntToStrPadded(10000, 4), "10000");
+}
+
+TEST(Streams, MemoryAndFile)
+{
+    TMemoryStream m;
+    m.WriteString("hello");
+    m.SetPosition(1);
+    char buf[4];
+    m.ReadBuffer(buf, 4);
+    EXPECT_EQ(std::string(buf, 4), "ello");
+    EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
+
+    const auto dir = std::filesystem::temp_directory_path() / "mercalis_stream_test";
+    std::filesystem::create_directories(dir);
+    const AnsiString name = (dir / "a.bin").string();
+    m.SaveToFile(name);
+    TMemoryStream back;
+    back.LoadFromFile(name);
+    EXPECT_EQ(back.View(), "hello");
+    EXPECT_THROW(TFileStream((dir / "no/such/x.bin").string(), fmCreate), EFCreateError);
+    try {
+        TFileStream f((dir / "no/such/x.bin").string(), fmCreate);
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + (dir / "no/such/x.bin").string());
+    }
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+struct Target : TObject {
+    int hits = 0;
+    void OnIt(TObject*) { ++hits; }
+};
+} // namespace
+
+TEST(Events, NeverCallAHandlerWhoseObjectIsGone)
+{
+    TNotifyEvent e;
+    EXPECT_FALSE(e.Assigned());
+    int* seen = nullptr;
+    {
+        Target t;
+        e = TNotifyEvent::Bind(&t, &Target::OnIt);
+        EXPECT_TRUE(e.Assigned());
+        e(nullptr);
+        EXPECT_EQ(t.hits, 1);
+        seen = &t.hits;
+    }
+    (void)seen;
+    EXPECT_FALSE(e.Assigned());
+    e(nullptr); // must not touch the destroyed target
+}
