@@ -1,0 +1,168 @@
+#include "graphics/font.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+#include <cmath>
+
+namespace {
+
+struct FontSubstitute {
+    const char* Name;
+    const char* Family;
+};
+
+// Windows names and their metric twins (fonts-liberation2); the two raster fonts have
+// no twin and take the sans face so fixed window layouts fit.
+constexpr FontSubstitute kFontSubstitutes[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"System", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},
+    {"Verdana", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+};
+
+// The class library's MulDiv: rounded, halves away from zero.
+int MulDiv(int number, int numerator, int denominator)
+{
+    long long p = (long long)number * numerator;
+    long long q = denominator;
+    long long r = (p >= 0 ? p + q / 2 : p - q / 2) / q;
+    return int(r);
+}
+
+}  // namespace
+
+TFont::TFont(const TFont& other) : TPersistent()
+{
+    *this = other;
+}
+
+TFont& TFont::operator=(const TFont& other)
+{
+    if (this != &other) {
+        name_ = other.name_;
+        size_ = other.size_;
+        color_ = other.color_;
+        style_ = other.style_;
+        charset_ = other.charset_;
+        pitch_ = other.pitch_;
+        Changed();
+    }
+    return *this;
+}
+
+void TFont::Assign(const TPersistent* source)
+{
+    if (auto font = dynamic_cast<const TFont*>(source)) {
+        *this = *font;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TFont::SetName(const AnsiString& name)
+{
+    if (name.empty() || name == name_)
+        return;
+    name_ = name;
+    Changed();
+}
+
+void TFont::SetSize(int points)
+{
+    if (points == size_)
+        return;
+    size_ = points;
+    Changed();
+}
+
+int TFont::Height() const
+{
+    return -MulDiv(size_, kScreenPixelsPerInch, 72);
+}
+
+void TFont::SetHeight(int pixels)
+{
+    SetSize(-MulDiv(pixels, 72, kScreenPixelsPerInch));
+}
+
+void TFont::SetColor(TColor color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    Changed();
+}
+
+void TFont::SetStyle(TFontStyles style)
+{
+    if (style == style_)
+        return;
+    style_ = style;
+    Changed();
+}
+
+void TFont::SetCharset(TFontCharset charset)
+{
+    if (charset == charset_)
+        return;
+    charset_ = charset;
+    Changed();
+}
+
+void TFont::SetPitch(TFontPitch pitch)
+{
+    if (pitch == pitch_)
+        return;
+    pitch_ = pitch;
+    Changed();
+}
+
+bool TFont::SameAs(const TFont& other) const
+{
+    return AnsiSameText(name_, other.name_) && size_ == other.size_ && color_ == other.color_ &&
+           style_ == other.style_ && charset_ == other.charset_ && pitch_ == other.pitch_;
+}
+
+void TFont::Changed()
+{
+    OnChange(this);
+}
+
+QFont TFont::ToQFont() const
+{
+    QFont f(AnsiToQString(SubstituteFontName(name_)));
+    int pixels = std::abs(Height());
+    f.setPixelSize(pixels > 0 ? pixels : 1);
+    f.setBold(style_.Contains(fsBold));
+    f.setItalic(style_.Contains(fsItalic));
+    f.setUnderline(style_.Contains(fsUnderline));
+    f.setStrikeOut(style_.Contains(fsStrikeOut));
+    if (pitch_ == fpFixed)
+        f.setFixedPitch(true);
+    // Whole-pixel advances as the screen measures them, no kerning between pairs.
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+AnsiString SubstituteFontName(const AnsiString& name)
+{
+    for (const auto& s : kFontSubstitutes)
+        if (AnsiSameText(name, s.Name))
+            return s.Family;
+    return name;
+}
+
+TSize TextExtent(const TFont& font, const AnsiString& text)
+{
+    QFontMetrics fm(font.ToQFont());
+    return {fm.horizontalAdvance(AnsiToQString(text)), fm.height()};
+}

@@ -1,0 +1,59 @@
+#pragma once
+// TJPEGImage: the class library's JPEG image over libjpeg. Defaults: quality 90, baseline,
+// colour. The quality is kept as set and clamped to 1..100 when encoding.
+#include "graphics/graphic.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBitmap;
+
+constexpr int kDefaultJPEGQuality = 90;
+
+class TJPEGImage : public TGraphic {
+public:
+    TJPEGImage() = default;
+    TJPEGImage(const TJPEGImage& other);
+    TJPEGImage& operator=(const TJPEGImage& other);
+
+    AnsiString ClassName() const override { return "TJPEGImage"; }
+    // From a TJPEGImage (a copy) or any TGraphic, in particular a TBitmap: a 24-bit colour
+    // copy of its pixels, encoded when the data is next needed.
+    void Assign(const TPersistent* source) override;
+
+    int CompressionQuality() const { return quality_; }
+    void SetCompressionQuality(int quality);
+    bool ProgressiveEncoding() const { return progressive_; }
+    void SetProgressiveEncoding(bool progressive);
+
+    int Width() const override;
+    int Height() const override;
+    bool Empty() const override;
+
+    // Encodes the assigned pixels now (nothing to do for loaded data).
+    void Compress();
+    // The JPEG data, encoding it first when needed.
+    const std::vector<std::uint8_t>& Data() const;
+    // The decoded pixels as a 24-bit bitmap.
+    std::unique_ptr<TBitmap> ToBitmap() const;
+
+    void Paint(QPainter& painter, const TRect& dest) const override;
+    QImage ToImage() const override;
+    void SaveToStream(TStream& stream) const override;
+    void LoadFromStream(TStream& stream) override;
+    std::unique_ptr<TGraphic> Clone() const override;
+
+private:
+    int quality_ = kDefaultJPEGQuality;
+    bool progressive_ = false;
+    QImage pixels_;  // Format_RGB888
+    mutable std::shared_ptr<const std::vector<std::uint8_t>> data_;
+};
+
+// libjpeg in one place. Quality below 1 is taken as 1, above 100 as 100; the output is
+// always colour (three components). EInvalidGraphic on failure.
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool progressive);
+QImage DecodeJpeg(const std::uint8_t* data, std::size_t size);
