@@ -1,0 +1,251 @@
+#include "xpexport/export_filter.h"
+
+#include "base/errors.h"
+#include "base/files.h"
+#include "graphics/canvas.h"
+#include "graphics/jpeg.h"
+#include "graphics/picture.h"
+#include "report/band.h"
+#include "report/frame.h"
+#include "report/printables.h"
+#include "report/printer.h"
+
+AnsiString TXpExportFilter::GetLongDescription()
+{
+    return "Enhanced Export Filters";
+}
+
+AnsiString TXpExportFilter::GetMakerName()
+{
+    return kXpMakerName;
+}
+
+bool TXpExportFilter::GetContinuousOutput()
+{
+    return false;
+}
+
+void TXpExportFilter::BeginExport(int PaperWidth, int PaperHeight, TFont* Font)
+{
+    Aborted = false;
+    PageNo = 0;
+    TXpExportSettings& settings = ExportSettings();
+    if (SourcePrinter) {
+        settings.PixelsPerUnitX = SourcePrinter->XFactor();
+        settings.PixelsPerUnitY = SourcePrinter->YFactor();
+    }
+    TRlExportFilter::BeginExport(PaperWidth, PaperHeight, Font);
+}
+
+void TXpExportFilter::OpenPage()
+{
+    if (Aborted)
+        return;
+    ++PageNo;
+    BeginPage();
+    TRlExportFilter::OpenPage();
+}
+
+TFloatRect TXpExportFilter::ConvertRect(const TFloatRect&)
+{
+    throw EAbstractError();
+}
+
+void TXpExportFilter::WriteBox(const TFloatRect&, TColor, TRlFrame*, bool, bool, bool, bool, AnsiString&)
+{
+    throw EAbstractError();
+}
+
+std::unique_ptr<TMemoryStream> TXpExportFilter::EncodeJPEG(
+    const TBitmap* Bitmap, TXpImageFormat /*Format: every choice gives JPEG data*/, TJPEGQualityRange Quality)
+{
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(Quality);
+    jpeg.Assign(Bitmap);
+    auto stream = std::make_unique<TMemoryStream>();
+    jpeg.SaveToStream(*stream);
+    return stream;
+}
+
+AnsiString TXpExportFilter::PageFileName(int n)
+{
+    return ExtractFileName(BaseName) + IntToStrPadded(n, 4) + "." + GetFileExtension();
+}
+
+AnsiString TXpExportFilter::SaveImageFile(const TBitmap* Bitmap, TXpImageFormat Format,
+    TJPEGQualityRange Quality, const AnsiString& Name)
+{
+    switch (Format) {
+    case ifGIF: {
+        // The GIF choice writes JPEG data at the image class's default quality.
+        TJPEGImage jpeg;
+        const AnsiString fileName = Name + ".jpg";
+        SaveJPEGFile(Bitmap, jpeg, fileName);
+        return fileName;
+    }
+    case ifJPG: {
+        TJPEGImage jpeg;
+        jpeg.SetCompressionQuality(Quality);
+        const AnsiString fileName = Name + ".jpg";
+        SaveJPEGFile(Bitmap, jpeg, fileName);
+        return fileName;
+    }
+    case ifBMP:
+        break;
+    }
+    const AnsiString fileName = Name + ".bmp";
+    Bitmap->SaveToFile(fileName);
+    return fileName;
+}
+
+void TXpExportFilter::SaveJPEGFile(const TBitmap* Bitmap, TJPEGImage& Jpeg, const AnsiString& FileName)
+{
+    if (FileExists(FileName))
+        DeleteFile(FileName);
+    TFileStream file(FileName, fmCreate);
+    Jpeg.Assign(Bitmap);
+    Jpeg.SaveToStream(file);
+}
+
+namespace {
+
+TColor BandColorOf(const TRlPrintable* printable)
+{
+    const TRlCustomBand* band = printable->ParentBand();
+    return band ? band->Color() : clWhite;
+}
+
+void FillBitmap(TBitmap& bitmap, TColor color)
+{
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Brush().SetColor(color);
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap> TXpExportFilter::PictureBitmap(TRlPrintable* Printable, TPixelFormat PixelFormat)
+{
+    const int w = Printable->Width();
+    const int h = Printable->Height();
+    const TColor background = BandColorOf(Printable);
+
+    const TGraphic* graphic = nullptr;
+    bool center = false;
+    bool stretch = false;
+    if (auto* image = dynamic_cast<TRlImage*>(Printable)) {
+        graphic = image->Picture().Graphic();
+        center = image->Center();
+        stretch = image->Stretch();
+    } else if (auto* dbImage = dynamic_cast<TRlDBImage*>(Printable)) {
+        graphic = dbImage->Picture().Graphic();
+        center = dbImage->Center();
+        stretch = dbImage->Stretch();
+    }
+    if (graphic && graphic->Empty())
+        graphic = nullptr;
+
+    auto bitmap = std::make_unique<TBitmap>(w, h, PixelFormat);
+    if (stretch) {
+        if (graphic)
+            bitmap->Canvas().StretchDraw(Rect(0, 0, w, h), *graphic);
+        return bitmap;
+    }
+    FillBitmap(*bitmap, background);
+    if (graphic) {
+        int ox = 0;
+        int oy = 0;
+        if (center) {
+            // Truncated toward zero: a picture larger than the box is cut on both sides.
+            ox = (w - graphic->Width()) / 2;
+            oy = (h - graphic->Height()) / 2;
+        }
+        bitmap->Canvas().Draw(ox, oy, *graphic);
+    }
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> TXpExportFilter::ShapeBitmap(TRlShape* Shape, TPixelFormat PixelFormat)
+{
+    const int w = Shape->Width();
+    const int h = Shape->Height();
+    auto bitmap = std::make_unique<TBitmap>(w, h, PixelFormat);
+    FillBitmap(*bitmap, BandColorOf(Shape));
+    TCanvas& canvas = bitmap->Canvas();
+    canvas.Brush().Assign(&Shape->Brush());
+    canvas.Pen().Assign(&Shape->Pen());
+    switch (Shape->Shape()) {
+    case rlsRectangle:
+        canvas.Rectangle(0, 0, w, h);
+        break;
+    case rlsCircle:
+        canvas.Ellipse(0, 0, w, h);
+        break;
+    default:
+        break;
+    }
+    return bitmap;
+}
+
+AnsiString TXpExportFilter::ShapeAsFrame(TRlShape* Shape, const TFloatRect& Rect)
+{
+    AnsiString markup;
+    TRlFrame frame;
+    frame.SetColor(Shape->Pen().Color());
+    frame.SetWidth(Shape->Pen().Width());
+    frame.SetStyle(Shape->Pen().Style());
+    frame.SetDrawAll(false);
+    bool filled = false;
+    const int w = Shape->Width();
+    const int h = Shape->Height();
+    TFloatRect r = Rect;
+
+    switch (Shape->Shape()) {
+    case rlsRectangle:
+        frame.SetDrawTop(true);
+        frame.SetDrawBottom(h > 2);
+        frame.SetDrawLeft(h > 2);
+        frame.SetDrawRight(frame.DrawLeft() && w > 1);
+        // A two-pixel-high rectangle is drawn as one line at least two wide.
+        if (h == 2 && Shape->Pen().Width() < 2)
+            frame.SetWidth(2);
+        filled = Shape->Brush().Style() == bsSolid;
+        break;
+    case rlsCircle:
+        break;
+    case rlsVertLine:
+        r.X += r.Width / 2;
+        frame.SetDrawLeft(true);
+        break;
+    case rlsHorLine:
+        r.Y += r.Height / 2;
+        frame.SetDrawTop(true);
+        break;
+    case rlsTopAndBottom: {
+        // One device pixel more, so that the bottom side lands on the shape's bottom edge.
+        const long double pixel =
+            SourcePrinter ? SourcePrinter->YFactor() : ExportSettings().PixelsPerUnitY;
+        r.Height += pixel;
+        frame.SetDrawTop(true);
+        frame.SetDrawBottom(h > 1);
+        if (h == 1 && Shape->Pen().Width() < 2)
+            frame.SetWidth(2);
+        break;
+    }
+    case rlsRightAndLeft:
+        frame.SetDrawLeft(true);
+        frame.SetDrawRight(w > 1);
+        break;
+    }
+
+    WriteBox(ConvertRect(r), Shape->Brush().Color(), &frame, filled, false, true, true, markup);
+    return markup;
+}
+
+void TXpExportFilter::NotifyEncodeGraphicDone(TXpExportFilter* Sender, TObject* AObject, int ObjectImageIndex)
+{
+    const TEncodeGraphicDoneEvent& handler = ExportSettings().OnEncodeGraphicDone;
+    if (handler.Assigned())
+        handler(Sender, AObject, ObjectImageIndex);
+}
