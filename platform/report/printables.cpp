@@ -1,0 +1,543 @@
+#include "report/printables.h"
+
+#include "base/errors.h"
+#include "base/rounding.h"
+#include "base/streams.h"
+#include "graphics/bitmap.h"
+#include "graphics/canvas.h"
+#include "graphics/graphic.h"
+#include "graphics/picture.h"
+#include "report/band.h"
+#include "report/dataset.h"
+#include "report/paint.h"
+#include "report/printer.h"
+#include "report/report.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr long double kTenthsPerPixel = 254.0L / 96.0L;
+// Rounding slack when comparing lengths in 0.1 mm.
+constexpr long double kEpsilon = 1e-6L;
+
+int ToFormPixels(long double tenths) { return RoundInt(tenths / kTenthsPerPixel); }
+
+}  // namespace
+
+// --- TRlPrintable ------------------------------------------------------------------------
+
+TRlPrintable::TRlPrintable(TComponent* owner) : TRlReportControl(owner) {}
+TRlPrintable::~TRlPrintable() = default;
+
+void TRlPrintable::SetBounds(long double left, long double top, long double width, long double height)
+{
+    size_ = TRlBounds{left, top, width, height};
+}
+
+void TRlPrintable::SetBoundsMM(long double left, long double top, long double width, long double height)
+{
+    SetBounds(left * 10, top * 10, width * 10, height * 10);
+}
+
+int TRlPrintable::Left() const { return ToFormPixels(size_.Left); }
+int TRlPrintable::Top() const { return ToFormPixels(size_.Top); }
+int TRlPrintable::Width() const { return ToFormPixels(size_.Width); }
+int TRlPrintable::Height() const { return ToFormPixels(size_.Height); }
+
+TRlCustomBand* TRlPrintable::ParentBand() const
+{
+    return dynamic_cast<TRlCustomBand*>(Parent());
+}
+
+TRlPrinter* TRlPrintable::CurrentPrinter() const
+{
+    TRlCustomReport* report = Report();
+    return report ? report->CurrentPrinter() : nullptr;
+}
+
+TCanvas* TRlPrintable::CurrentCanvas() const
+{
+    TRlPrinter* printer = CurrentPrinter();
+    return printer ? printer->Canvas() : nullptr;
+}
+
+TRlBounds TRlPrintable::PrintRect(int OffsetX, int OffsetY) const
+{
+    TRlBounds r{size_.Left + OffsetX, size_.Top + OffsetY, size_.Width, size_.Height};
+    if (alignToBand_)
+        if (TRlCustomBand* band = ParentBand())
+            r.Height += band->Growth();
+    return r;
+}
+
+void TRlPrintable::DrawBackground(const TRlBounds& r) const
+{
+    TCanvas* canvas = CurrentCanvas();
+    if (canvas && !transparent_)
+        PaintFill(*canvas, *CurrentPrinter(), r, color_);
+}
+
+void TRlPrintable::DrawFrame(const TRlBounds& r) const
+{
+    if (TCanvas* canvas = CurrentCanvas())
+        PaintFrame(*canvas, *CurrentPrinter(), frame_, r);
+}
+
+void TRlPrintable::PrintAt(int OffsetX, int OffsetY)
+{
+    const TRlBounds r = PrintRect(OffsetX, OffsetY);
+    DrawBackground(r);
+    DrawFrame(r);
+}
+
+// --- Label family ------------------------------------------------------------------------
+
+TRlCustomLabel::TRlCustomLabel(TComponent* owner) : TRlPrintable(owner), font_(std::make_unique<TFont>())
+{
+    font_->SetName("Arial");
+    font_->SetSize(10);
+    font_->SetColor(clBlack);
+}
+
+TRlCustomLabel::~TRlCustomLabel() = default;
+
+TAlignment TRlCustomLabel::PrintAlignment() const
+{
+    if (bidi_ != bdRightToLeft)
+        return alignment_;
+    switch (alignment_) {
+    case taLeftJustify: return taRightJustify;
+    case taRightJustify: return taLeftJustify;
+    default: return taCenter;
+    }
+}
+
+long double TRlCustomLabel::LineHeight() const
+{
+    return TextExtent(*font_, "Wg").cy * kTenthsPerPixel;
+}
+
+long double TRlCustomLabel::TextWidth(const AnsiString& line) const
+{
+    return TextExtent(*font_, line).cx * kTenthsPerPixel;
+}
+
+std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width) const
+{
+    // Paragraphs as a string list splits text: CR LF, LF or CR end a line; a break at the
+    // very end adds no empty line; an empty text has no line.
+    const AnsiString text = Text();
+    std::vector<AnsiString> paragraphs;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == AnsiString::npos) {
+            paragraphs.push_back(text.substr(start));
+            break;
+        }
+        paragraphs.push_back(text.substr(start, end - start));
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+
+    if (!wordWrap_ || autoSize_ || width <= 0)
+        return paragraphs;
+
+    std::vector<AnsiString> lines;
+    for (const AnsiString& para : paragraphs) {
+        if (para.empty() || TextWidth(para) <= width + kEpsilon) {
+            lines.push_back(para);
+            continue;
+        }
+        AnsiString line;
+        std::size_t pos = 0;
+        while (pos < para.size()) {
+            // The next word with the blanks in front of it.
+            std::size_t wordStart = para.find_first_not_of(' ', pos);
+            if (wordStart == AnsiString::npos)
+                break;
+            std::size_t wordEnd = para.find(' ', wordStart);
+            if (wordEnd == AnsiString::npos)
+                wordEnd = para.size();
+            const AnsiString word = para.substr(wordStart, wordEnd - wordStart);
+            const AnsiString candidate = line.empty() ? word : line + para.substr(pos, wordStart - pos) + word;
+            if (TextWidth(candidate) <= width + kEpsilon) {
+                line = candidate;
+            } else if (!line.empty()) {
+                lines.push_back(line);
+                line.clear();
+                continue;  // the word starts the next line
+            } else {
+                // A word wider than the box: as many characters as fit, at least one.
+                std::size_t take = 1;
+                while (take < word.size() && TextWidth(word.substr(0, take + 1)) <= width + kEpsilon)
+                    ++take;
+                lines.push_back(word.substr(0, take));
+                pos = wordStart + take;
+                continue;
+            }
+            pos = wordEnd;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+void TRlCustomLabel::ResetPrint()
+{
+    TRlPrintable::ResetPrint();
+    nextLine_ = 0;
+}
+
+void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
+{
+    if (PrintComplete())
+        nextLine_ = 0;
+    TRlBounds box = PrintRect(OffsetX, OffsetY);
+    const std::vector<AnsiString> all = FormatLines(box.Width);
+    const TAlignment align = PrintAlignment();
+
+    if (autoSize_) {
+        long double widest = 0;
+        for (const AnsiString& line : all)
+            widest = std::max(widest, TextWidth(line));
+        switch (align) {
+        case taLeftJustify: break;
+        case taRightJustify: box.Left += box.Width - widest; break;
+        case taCenter: box.Left += (box.Width - widest) / 2; break;
+        }
+        box.Width = widest;
+    }
+
+    const long double lineHeight = LineHeight();
+    const int remaining = std::max(0, int(all.size()) - nextLine_);
+    int count = remaining;
+    SetPrintComplete(true);
+    if (remaining > 0 && lineHeight > 0) {
+        TRlCustomBand* band = ParentBand();
+        const long double needed = remaining * lineHeight;
+        if (autoStretch_ && band && needed > box.Height + kEpsilon) {
+            // Grow the band so that the box's bottom reaches the text's bottom.
+            const long double bandBottom = band->PrintHeight();
+            const long double top = Size().Top;
+            long double want = std::max<long double>(0, top + needed - bandBottom);
+            if (!band->CanStretch(want))
+                want = band->StretchRoom();
+            if (want > 0)
+                band->Stretch(want);
+            box.Height = std::max(box.Height, band->PrintHeight() - top);
+        }
+        // Lines whose full height fits in the box; the first line always prints.
+        const int fit = std::max(1, int(std::floor((box.Height + kEpsilon) / lineHeight)));
+        if (fit < remaining) {
+            count = fit;
+            if (autoStretch_ && band)
+                SetPrintComplete(false);
+        }
+    }
+
+    DrawBackground(box);
+    TRlPrinter* printer = CurrentPrinter();
+    TCanvas* canvas = CurrentCanvas();
+    TRlCustomReport* report = Report();
+    TRlExportFilter* filter = report && report->Exporting() ? report->ExportFilter() : nullptr;
+    if (canvas) {
+        canvas->Font().Assign(font_.get());
+        canvas->Brush().SetStyle(bsClear);
+    }
+    const TRect clip = printer ? PixelRect(*printer, box) : TRect{};
+    for (int i = 0; i < count; ++i) {
+        const AnsiString& line = all[std::size_t(nextLine_ + i)];
+        const long double top = box.Top + i * lineHeight;
+        long double anchor = box.Left;
+        if (align == taRightJustify)
+            anchor = box.Left + box.Width;
+        else if (align == taCenter)
+            anchor = box.Left + box.Width / 2;
+        if (canvas) {
+            const int textWidth = canvas->TextWidth(line);
+            int x = printer->PrinterPixelX(anchor);
+            if (align == taRightJustify)
+                x -= textWidth;
+            else if (align == taCenter)
+                x -= textWidth / 2;
+            canvas->TextRect(clip, x, printer->PrinterPixelY(top), line);
+        }
+        if (filter)
+            filter->PlaceText(anchor, top, font_.get(), Color(), align, line);
+    }
+    nextLine_ += count;
+    if (PrintComplete())
+        nextLine_ = 0;
+    DrawFrame(box);
+}
+
+// --- Data-bound printables ---------------------------------------------------------------
+
+void TRlDataBound::SetDataSet(IRlDataSet* ds)
+{
+    dataSet_ = ds;
+    if (auto* component = dynamic_cast<TComponent*>(ds))
+        component->FreeNotification(self_);
+}
+
+IRlDataSet* TRlDataBound::EffectiveDataSet() const
+{
+    if (dataSet_)
+        return dataSet_;
+    TRlCustomReport* report = self_->Report();
+    return report ? report->DataSet() : nullptr;
+}
+
+void TRlDataBound::DataSetRemoved(TComponent* component)
+{
+    if (dataSet_ && dynamic_cast<IRlDataSet*>(component) == dataSet_)
+        dataSet_ = nullptr;
+}
+
+namespace {
+
+AnsiString FieldValue(IRlDataSet* ds, const AnsiString& field)
+{
+    if (!ds || field.empty() || !ds->Active() || ds->Eof())
+        return AnsiString();
+    return ds->FieldText(field);
+}
+
+}  // namespace
+
+AnsiString TRlDBText::Text() const
+{
+    return FieldValue(EffectiveDataSet(), DataField());
+}
+
+void TRlDBText::Notification(TComponent* component, TOperation operation)
+{
+    TRlCustomLabel::Notification(component, operation);
+    if (operation == TOperation::opRemove)
+        DataSetRemoved(component);
+}
+
+AnsiString TRlExpr::Text() const
+{
+    IRlDataSet* ds = dataSet_;
+    if (!ds)
+        if (TRlCustomReport* report = Report())
+            ds = report->DataSet();
+
+    const AnsiString& e = expression_;
+    auto fail = [&](std::size_t pos, const char* what) -> AnsiString {
+        throw EParserError("Invalid expression '" + e + "' at position " + IntToStr(long(pos + 1)) + ": " + what);
+    };
+    auto isIdentStart = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto isIdentChar = [&](char c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '.'; };
+
+    AnsiString result;
+    std::size_t i = 0;
+    bool expectTerm = true;
+    auto skipBlanks = [&] {
+        while (i < e.size() && (e[i] == ' ' || e[i] == '\t'))
+            ++i;
+    };
+    skipBlanks();
+    if (i == e.size())
+        return result;
+    while (true) {
+        skipBlanks();
+        if (expectTerm) {
+            if (i >= e.size())
+                return fail(i, "a term is missing");
+            if (e[i] == '\'') {
+                ++i;
+                bool closed = false;
+                while (i < e.size()) {
+                    if (e[i] == '\'') {
+                        if (i + 1 < e.size() && e[i + 1] == '\'') {
+                            result += '\'';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        closed = true;
+                        break;
+                    }
+                    result += e[i++];
+                }
+                if (!closed)
+                    return fail(e.size() - 1, "unterminated text");
+            } else if (e[i] >= '0' && e[i] <= '9') {
+                while (i < e.size() && ((e[i] >= '0' && e[i] <= '9') || e[i] == '.'))
+                    result += e[i++];
+            } else if (isIdentStart(e[i])) {
+                const std::size_t s = i;
+                while (i < e.size() && isIdentChar(e[i]))
+                    ++i;
+                result += FieldValue(ds, e.substr(s, i - s));
+            } else {
+                return fail(i, "unexpected character");
+            }
+            expectTerm = false;
+        } else {
+            if (i >= e.size())
+                break;
+            if (e[i] != '+')
+                return fail(i, "'+' expected");
+            ++i;
+            expectTerm = true;
+        }
+    }
+    return result;
+}
+
+void TRlExpr::Notification(TComponent* component, TOperation operation)
+{
+    TRlCustomLabel::Notification(component, operation);
+    if (operation == TOperation::opRemove && dataSet_ && dynamic_cast<IRlDataSet*>(component) == dataSet_)
+        dataSet_ = nullptr;
+}
+
+// --- Shapes ------------------------------------------------------------------------------
+
+TRlShape::TRlShape(TComponent* owner)
+    : TRlPrintable(owner), pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>())
+{
+}
+
+TRlShape::~TRlShape() = default;
+
+void TRlShape::PrintAt(int OffsetX, int OffsetY)
+{
+    const TRlBounds r = PrintRect(OffsetX, OffsetY);
+    DrawBackground(r);
+    TCanvas* canvas = CurrentCanvas();
+    if (canvas) {
+        const TRect px = PixelRect(*CurrentPrinter(), r);
+        canvas->Pen().Assign(pen_.get());
+        canvas->Brush().Assign(brush_.get());
+        const int right = px.Right > px.Left ? px.Right - 1 : px.Left;
+        const int bottom = px.Bottom > px.Top ? px.Bottom - 1 : px.Top;
+        auto line = [&](int x1, int y1, int x2, int y2) {
+            canvas->MoveTo(x1, y1);
+            canvas->LineTo(x2, y2);
+        };
+        switch (shape_) {
+        case rlsRectangle: canvas->Rectangle(px); break;
+        case rlsCircle: canvas->Ellipse(px); break;
+        case rlsVertLine: {
+            const int x = (px.Left + px.Right) / 2;
+            line(x, px.Top, x, px.Bottom);
+            break;
+        }
+        case rlsHorLine: {
+            const int y = (px.Top + px.Bottom) / 2;
+            line(px.Left, y, px.Right, y);
+            break;
+        }
+        case rlsTopAndBottom:
+            line(px.Left, px.Top, px.Right, px.Top);
+            line(px.Left, bottom, px.Right, bottom);
+            break;
+        case rlsRightAndLeft:
+            line(px.Left, px.Top, px.Left, px.Bottom);
+            line(right, px.Top, right, px.Bottom);
+            break;
+        }
+    }
+    DrawFrame(r);
+}
+
+// --- Pictures ----------------------------------------------------------------------------
+
+void TRlCustomImage::DrawPicture(const TPicture* picture, int OffsetX, int OffsetY)
+{
+    const TRlBounds r = PrintRect(OffsetX, OffsetY);
+    DrawBackground(r);
+    TCanvas* canvas = CurrentCanvas();
+    if (canvas && picture && !picture->Empty()) {
+        const TRect box = PixelRect(*CurrentPrinter(), r);
+        std::shared_ptr<const TGraphic> graphic = picture->SharedGraphic();
+        if (stretch_) {
+            canvas->StretchDraw(box, graphic);
+        } else {
+            const int pw = graphic->Width();
+            const int ph = graphic->Height();
+            int ox = 0;
+            int oy = 0;
+            if (center_) {
+                ox = (box.Width() - pw) / 2;
+                oy = (box.Height() - ph) / 2;
+            }
+            const TRect dest = Bounds(box.Left + ox, box.Top + oy, pw, ph);
+            const bool inside = dest.Left >= box.Left && dest.Top >= box.Top && dest.Right <= box.Right &&
+                                dest.Bottom <= box.Bottom;
+            if (inside) {
+                canvas->StretchDraw(dest, graphic);
+            } else {
+                // Cut the picture to the box: the part that shows, as a bitmap of its own.
+                const int left = std::max(box.Left, dest.Left);
+                const int top = std::max(box.Top, dest.Top);
+                const int right = std::min(box.Right, dest.Right);
+                const int bottomEdge = std::min(box.Bottom, dest.Bottom);
+                if (right > left && bottomEdge > top) {
+                    const QImage part =
+                        graphic->ToImage().copy(left - dest.Left, top - dest.Top, right - left, bottomEdge - top);
+                    auto bitmap = std::make_shared<TBitmap>();
+                    bitmap->SetImage(part);
+                    canvas->StretchDraw(Rect(left, top, right, bottomEdge),
+                                        std::shared_ptr<const TGraphic>(std::move(bitmap)));
+                }
+            }
+        }
+    }
+    DrawFrame(r);
+}
+
+TRlImage::TRlImage(TComponent* owner) : TRlCustomImage(owner), picture_(std::make_unique<TPicture>()) {}
+TRlImage::~TRlImage() = default;
+
+void TRlImage::PrintAt(int OffsetX, int OffsetY)
+{
+    DrawPicture(picture_.get(), OffsetX, OffsetY);
+}
+
+TRlDBImage::TRlDBImage(TComponent* owner)
+    : TRlCustomImage(owner), TRlDataBound(this), picture_(std::make_unique<TPicture>())
+{
+}
+
+TRlDBImage::~TRlDBImage() = default;
+
+void TRlDBImage::LoadPicture()
+{
+    IRlDataSet* ds = EffectiveDataSet();
+    std::string bytes;
+    if (ds && !DataField().empty() && ds->Active() && !ds->Eof())
+        bytes = ds->FieldBytes(DataField());
+    if (bytes.empty()) {
+        picture_->Assign(nullptr);
+        return;
+    }
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    TPicture loaded;
+    loaded.LoadFromStream(stream);
+    picture_->Assign(&loaded);
+}
+
+void TRlDBImage::PrintAt(int OffsetX, int OffsetY)
+{
+    LoadPicture();
+    DrawPicture(picture_.get(), OffsetX, OffsetY);
+}
+
+void TRlDBImage::Notification(TComponent* component, TOperation operation)
+{
+    TRlCustomImage::Notification(component, operation);
+    if (operation == TOperation::opRemove)
+        DataSetRemoved(component);
+}
