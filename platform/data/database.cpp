@@ -1,0 +1,288 @@
+#include "data/database.h"
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// User-facing texts, UTF-8 here and single-byte in the exception.
+constexpr const char* kLockedText = "O banco de dados está em uso por outro programa.";
+constexpr const char* kDamagedText = "O arquivo do banco de dados está danificado ou não é um banco de dados";
+constexpr const char* kNewerText = "O banco de dados foi criado por uma versão mais nova do programa";
+constexpr const char* kCannotOpenText = "Não foi possível abrir o banco de dados";
+constexpr const char* kErrorText = "Erro no banco de dados";
+
+AnsiString Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+
+AnsiString WithDetail(const char* what, std::string_view path, std::string_view detail)
+{
+    std::string s = what;
+    if (!path.empty())
+        s += std::string(": ") + std::string(path);
+    if (!detail.empty())
+        s += std::string(" (") + std::string(detail) + ")";
+    return Ansi(s);
+}
+
+}  // namespace
+
+TDatabase::~TDatabase() { Close(); }
+
+void TDatabase::Close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void TDatabase::Fail(int code, std::string_view context) const
+{
+    const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw EDatabaseLocked(Ansi(kLockedText));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw EDatabaseDamaged(WithDetail(kDamagedText, path_, detail));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        throw EDatabaseError(WithDetail(kCannotOpenText, path_, detail));
+    case SQLITE_CONSTRAINT:
+        throw EDatabaseConstraint(Ansi(detail));
+    default:
+        throw EDatabaseError(WithDetail(kErrorText, context, detail));
+    }
+}
+
+void TDatabase::Open(const std::string& path, const Options& options)
+{
+    Close();
+    path_ = path;
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode))
+        throw EDatabaseError(WithDetail(kCannotOpenText, path, "não é um arquivo"));
+    // Never create over an existing file: a damaged one must stay as it is.
+    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+            throw EDatabaseDamaged(WithDetail(kDamagedText, path, detail));
+        throw EDatabaseError(WithDetail(kCannotOpenText, path, detail));
+    }
+    db_ = db;
+    try {
+        Configure(options, existed);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TDatabase::Configure(const Options& options, bool existed)
+{
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, options.BusyTimeoutMs);
+    if (existed) {
+        // Reads only: a file that is not a database fails here before anything is written.
+        TStatement probe(*this, "SELECT count(*) FROM sqlite_master");
+        probe.Step();
+        if (options.QuickCheck) {
+            TStatement check(*this, "PRAGMA quick_check");
+            if (check.Step()) {
+                const std::string first = check.Text(0);
+                if (first != "ok")
+                    throw EDatabaseDamaged(WithDetail(kDamagedText, path_, first));
+            }
+        }
+    }
+    {
+        TStatement wal(*this, "PRAGMA journal_mode=WAL");
+        while (wal.Step()) {
+        }
+    }
+    Exec("PRAGMA synchronous=FULL");
+    Exec("PRAGMA foreign_keys=ON");
+}
+
+int TDatabase::SchemaVersion()
+{
+    TStatement st(*this, "PRAGMA user_version");
+    return st.Step() ? int(st.Int(0)) : 0;
+}
+
+void TDatabase::Upgrade(const std::vector<TSchemaStep>& steps)
+{
+    const int current = SchemaVersion();
+    const int last = steps.empty() ? 0 : steps.back().Version;
+    if (current > last)
+        throw EDatabaseVersion(WithDetail(kNewerText, path_,
+                                          "versão " + std::to_string(current)));
+    for (const TSchemaStep& step : steps) {
+        if (step.Version <= current)
+            continue;
+        TTransaction tx(*this);
+        for (const char* sql : step.Statements)
+            Exec(sql);
+        // The version is our own constant; PRAGMA takes no parameters.
+        const std::string setVersion = "PRAGMA user_version = " + std::to_string(step.Version);
+        Exec(setVersion.c_str());
+        tx.Commit();
+    }
+}
+
+void TDatabase::Exec(const char* sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK)
+        Fail(rc, "exec");
+}
+
+bool TDatabase::InTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+std::int64_t TDatabase::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+int TDatabase::Changes() const { return sqlite3_changes(db_); }
+
+// --- TStatement ---
+
+TStatement::TStatement(TDatabase& db, const std::string& sql) : db_(db)
+{
+    if (!db.IsOpen())
+        throw EDatabaseError(Ansi("O banco de dados não está aberto."));
+    const int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), int(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        db.Fail(rc, "prepare");
+    }
+}
+
+TStatement::~TStatement() { sqlite3_finalize(stmt_); }
+
+TStatement& TStatement::Bind(int index, std::nullptr_t)
+{
+    if (int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        db_.Fail(rc, "bind");
+    return *this;
+}
+
+TStatement& TStatement::BindInt(int index, std::int64_t value)
+{
+    if (int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK)
+        db_.Fail(rc, "bind");
+    return *this;
+}
+
+TStatement& TStatement::Bind(int index, std::string_view text)
+{
+    if (int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        rc != SQLITE_OK)
+        db_.Fail(rc, "bind");
+    return *this;
+}
+
+TStatement& TStatement::Bind(int index, const std::optional<std::string>& text)
+{
+    return text ? Bind(index, std::string_view(*text)) : Bind(index, nullptr);
+}
+
+TStatement& TStatement::BindBlob(int index, const std::string& bytes)
+{
+    if (int rc = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
+        db_.Fail(rc, "bind");
+    return *this;
+}
+
+bool TStatement::Step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(stmt_);
+    db_.Fail(rc, "step");
+}
+
+void TStatement::Execute()
+{
+    while (Step()) {
+    }
+}
+
+void TStatement::Reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int TStatement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+bool TStatement::IsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::int64_t TStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string TStatement::Text(int column) const
+{
+    const unsigned char* p = sqlite3_column_text(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p), std::size_t(n)) : std::string();
+}
+
+std::optional<std::string> TStatement::OptText(int column) const
+{
+    if (IsNull(column))
+        return std::nullopt;
+    return Text(column);
+}
+
+std::string TStatement::Blob(int column) const
+{
+    const void* p = sqlite3_column_blob(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(static_cast<const char*>(p), std::size_t(n)) : std::string();
+}
+
+// --- TTransaction ---
+
+TTransaction::TTransaction(TDatabase& db) : db_(db)
+{
+    // Inside an open transaction, a savepoint keeps the inner work undoable on its own.
+    nested_ = db.InTransaction();
+    if (nested_)
+        db.Exec("SAVEPOINT mercalis_tx");
+    else
+        db.Exec("BEGIN IMMEDIATE");
+}
+
+TTransaction::~TTransaction()
+{
+    if (done_ || !db_.IsOpen())
+        return;
+    sqlite3* h = db_.Handle();
+    if (nested_)
+        sqlite3_exec(h, "ROLLBACK TO mercalis_tx; RELEASE mercalis_tx", nullptr, nullptr, nullptr);
+    else if (sqlite3_get_autocommit(h) == 0)
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TTransaction::Commit()
+{
+    db_.Exec(nested_ ? "RELEASE mercalis_tx" : "COMMIT");
+    done_ = true;
+}

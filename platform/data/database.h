@@ -1,0 +1,139 @@
+#pragma once
+// One SQLite database file: opened with checks (a damaged file is reported, never
+// replaced), WAL journal, foreign keys on, a short busy wait, prepared statements with
+// bound parameters and transactions. SQL text comes only from our own schema constants;
+// values always travel as bound parameters.
+#include "base/ansistring.h"
+#include "base/errors.h"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Any failure of the store. Messages are the user's (Portuguese), in the report text's
+// single-byte encoding like every platform error.
+class EDatabaseError : public Exception { using Exception::Exception; };
+// Another program holds the database longer than the busy wait.
+class EDatabaseLocked : public EDatabaseError { using EDatabaseError::EDatabaseError; };
+// The file is not a database or fails its integrity check; it is left as it is.
+class EDatabaseDamaged : public EDatabaseError { using EDatabaseError::EDatabaseError; };
+// The file's schema is newer than this program knows.
+class EDatabaseVersion : public EDatabaseError { using EDatabaseError::EDatabaseError; };
+// A record breaks a rule of its table (required, unique, single row).
+class EDatabaseConstraint : public EDatabaseError { using EDatabaseError::EDatabaseError; };
+
+// One schema step: the statements that take the file from version N-1 to N.
+struct TSchemaStep {
+    int Version;
+    std::vector<const char*> Statements;
+};
+
+class TStatement;
+
+class TDatabase {
+public:
+    static constexpr int kDefaultBusyTimeoutMs = 3000;
+
+    struct Options {
+        int BusyTimeoutMs = kDefaultBusyTimeoutMs;
+        // Run PRAGMA quick_check on opening an existing file.
+        bool QuickCheck = true;
+    };
+
+    TDatabase() = default;
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    // Opens `path` (UTF-8), creating an empty database when the file does not exist.
+    // An existing file that is not a sound SQLite database raises EDatabaseDamaged and is
+    // not written to.
+    void Open(const std::string& path, const Options& options);
+    void Open(const std::string& path) { Open(path, Options()); }
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    const std::string& Path() const { return path_; }
+
+    // PRAGMA user_version.
+    int SchemaVersion();
+    // Applies the steps above the file's version in order, each in its own transaction
+    // together with its new version number. A file newer than the last step raises
+    // EDatabaseVersion and stays untouched.
+    void Upgrade(const std::vector<TSchemaStep>& steps);
+
+    // Runs constant SQL without parameters (schema text only).
+    void Exec(const char* sql);
+
+    sqlite3* Handle() const { return db_; }
+    bool InTransaction() const;
+    // The row id of the last insert and the rows changed by the last statement.
+    std::int64_t LastInsertId() const;
+    int Changes() const;
+
+    // Raises the right EDatabaseError for an SQLite result code.
+    [[noreturn]] void Fail(int code, std::string_view context) const;
+
+private:
+    void Configure(const Options& options, bool existed);
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+};
+
+// A prepared statement. Parameters are numbered from 1, columns from 0.
+class TStatement {
+public:
+    TStatement(TDatabase& db, const std::string& sql);
+    ~TStatement();
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+
+    TStatement& Bind(int index, std::nullptr_t);
+    TStatement& BindInt(int index, std::int64_t value);
+    template <std::integral T>
+    TStatement& Bind(int index, T value) { return BindInt(index, std::int64_t(value)); }
+    TStatement& Bind(int index, std::string_view text);
+    TStatement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
+    TStatement& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
+    TStatement& Bind(int index, const std::optional<std::string>& text);
+    TStatement& BindBlob(int index, const std::string& bytes);
+
+    // True while a row is available; false when done.
+    bool Step();
+    // Runs a statement that returns no rows.
+    void Execute();
+    void Reset();
+
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    std::int64_t Int(int column) const;
+    std::string Text(int column) const;
+    std::optional<std::string> OptText(int column) const;
+    std::string Blob(int column) const;
+
+private:
+    TDatabase& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolls back when left without Commit (an exception). The
+// write lock is taken at the start, so a busy database fails here, before any change.
+class TTransaction {
+public:
+    explicit TTransaction(TDatabase& db);
+    ~TTransaction();
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+    void Commit();
+
+private:
+    TDatabase& db_;
+    bool nested_ = false;
+    bool done_ = false;
+};

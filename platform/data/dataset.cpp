@@ -1,0 +1,895 @@
+#include "data/dataset.h"
+
+#include "data/datasource.h"
+
+#include "base/errors.h"
+#include "base/streams.h"
+#include "graphics/bitmap.h"
+#include "graphics/graphic.h"
+#include "graphics/jpeg.h"
+#include "graphics/picture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr const char* kFormatBmp = "BMP";
+constexpr const char* kFormatJpeg = "JPEG";
+
+AnsiString Msg(const std::string& utf8) { return Utf8ToAnsi(utf8); }
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string TrimBlanks(const std::string& s)
+{
+    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t b = 0, e = s.size();
+    while (b < e && blank(s[b]))
+        ++b;
+    while (e > b && blank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::optional<std::int64_t> ParseInteger(const std::string& text)
+{
+    std::string t = TrimBlanks(text);
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        return std::nullopt;
+    return v;
+}
+
+// The field's stored form of an entered text; EConvertError when it does not fit.
+std::optional<std::string> Normalize(const TFieldDef& def, const std::string& entered)
+{
+    const bool trim = def.Trimmed || def.Type != TFieldType::ftString;
+    const std::string text = trim ? TrimBlanks(entered) : entered;
+    if (text.empty())
+        return std::nullopt;
+    switch (def.Type) {
+    case TFieldType::ftString:
+        return text;
+    case TFieldType::ftInteger:
+        if (auto v = ParseInteger(text))
+            return std::to_string(*v);
+        throw EConvertError(Msg(Quoted(text) + " não é um número inteiro válido para o campo " +
+                                def.Label + "."));
+    case TFieldType::ftDecimal:
+        if (auto d = TDecimal::Parse(text))
+            return d->ToString();
+        throw EConvertError(Msg(Quoted(text) + " não é um número válido para o campo " +
+                                def.Label + "."));
+    case TFieldType::ftBoolText:
+        if (AnsiSameText(text, "True"))
+            return std::string("True");
+        if (AnsiSameText(text, "False"))
+            return std::string("False");
+        throw EConvertError(Msg(Quoted(text) + " não é um valor válido para o campo " +
+                                def.Label + " (True ou False)."));
+    case TFieldType::ftPicture:
+        break;
+    }
+    throw EConvertError(Msg("O campo " + std::string(def.Label) + " guarda uma imagem, não um texto."));
+}
+
+bool IsTextual(TFieldType t) { return t == TFieldType::ftString || t == TFieldType::ftBoolText; }
+
+// "BMP" or "JPEG" for a graphic of that class; empty otherwise.
+std::string FormatOf(const TGraphic& g)
+{
+    if (dynamic_cast<const TBitmap*>(&g))
+        return kFormatBmp;
+    if (dynamic_cast<const TJPEGImage*>(&g))
+        return kFormatJpeg;
+    return {};
+}
+
+TMemoryStream StreamOf(const std::string& bytes)
+{
+    TMemoryStream s;
+    s.WriteString(bytes);
+    s.SetPosition(0);
+    return s;
+}
+
+}  // namespace
+
+// --- TField ---
+
+TField::TField(TDataSet& owner, int index) : owner_(owner), index_(index) {}
+
+const TFieldDef& TField::Def() const { return owner_.def_.Fields[std::size_t(index_)]; }
+
+bool TField::IsNull() const
+{
+    if (Def().Type == TFieldType::ftPicture)
+        return PictureFormat().empty();
+    return !owner_.Value(index_).has_value();
+}
+
+std::string TField::AsString() const
+{
+    const auto& v = owner_.Value(index_);
+    return v ? *v : std::string();
+}
+
+std::int64_t TField::AsInteger() const
+{
+    const std::string s = AsString();
+    if (s.empty())
+        return 0;
+    if (auto v = ParseInteger(s))
+        return *v;
+    if (auto d = TDecimal::Parse(s))
+        return d->Rounded(0).Units();
+    throw EConvertError(Msg(Quoted(s) + " não é um número inteiro válido para o campo " + Def().Label + "."));
+}
+
+TDecimal TField::AsDecimal() const
+{
+    const std::string s = AsString();
+    if (s.empty())
+        return {};
+    if (auto d = TDecimal::Parse(s))
+        return *d;
+    throw EConvertError(Msg(Quoted(s) + " não é um número válido para o campo " + Def().Label + "."));
+}
+
+bool TField::AsBoolean() const { return AsString() == "True"; }
+
+std::string TField::DisplayText() const
+{
+    if (format_ && !IsNull() &&
+        (Def().Type == TFieldType::ftDecimal || Def().Type == TFieldType::ftInteger))
+        return AsDecimal().Format(format_->Decimals, format_->DecimalSeparator,
+                                  format_->ThousandsSeparator);
+    return AsString();
+}
+
+void TField::SetAsString(const std::string& utf8)
+{
+    owner_.RequireEditing();
+    owner_.SetValue(index_, Normalize(Def(), utf8));
+}
+
+void TField::SetAsInteger(std::int64_t v) { SetAsString(std::to_string(v)); }
+
+void TField::SetAsDecimal(const TDecimal& v) { SetAsString(v.ToString()); }
+
+void TField::SetAsBoolean(bool v) { SetAsString(v ? "True" : "False"); }
+
+void TField::Clear()
+{
+    owner_.RequireEditing();
+    if (Def().Type == TFieldType::ftPicture)
+        owner_.SetPicture(index_, std::nullopt, std::nullopt);
+    else
+        owner_.SetValue(index_, std::nullopt);
+}
+
+void TField::RequirePicture() const
+{
+    if (Def().Type != TFieldType::ftPicture)
+        throw EDatabaseError(Msg("O campo " + std::string(Def().Label) + " não guarda uma imagem."));
+}
+
+std::string TField::PictureBytes() const
+{
+    RequirePicture();
+    return owner_.PictureBytes(index_);
+}
+
+std::string TField::PictureFormat() const
+{
+    return Def().Type == TFieldType::ftPicture ? AsString() : std::string();
+}
+
+void TField::LoadPictureFromFile(const std::string& fileNameUtf8)
+{
+    RequirePicture();
+    owner_.RequireEditing();
+    const QString name = QString::fromUtf8(fileNameUtf8);
+    const QString ext = QFileInfo(name).suffix().toLower();
+    std::unique_ptr<TGraphic> graphic;
+    std::string format;
+    if (ext == "bmp") {
+        graphic = std::make_unique<TBitmap>();
+        format = kFormatBmp;
+    } else if (ext == "jpg" || ext == "jpeg") {
+        graphic = std::make_unique<TJPEGImage>();
+        format = kFormatJpeg;
+    } else {
+        throw EInvalidGraphic("Unknown picture file extension (." + QStringToAnsi(ext) + ")");
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringToAnsi(name));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(QStringToAnsi(name));
+    std::string bytes(data.constData(), std::size_t(data.size()));
+    // The graphic class checks the data; a damaged file raises before anything changes.
+    TMemoryStream stream = StreamOf(bytes);
+    graphic->LoadFromStream(stream);
+    owner_.SetPicture(index_, std::move(bytes), format);
+}
+
+void TField::LoadPictureFromBytes(const std::string& bytes)
+{
+    RequirePicture();
+    owner_.RequireEditing();
+    TPicture picture;
+    TMemoryStream stream = StreamOf(bytes);
+    picture.LoadFromStream(stream);
+    const std::string format = picture.Graphic() ? FormatOf(*picture.Graphic()) : std::string();
+    if (format.empty())
+        throw EInvalidGraphic("Unknown picture format");
+    owner_.SetPicture(index_, bytes, format);
+}
+
+void TField::AssignPicture(const TPicture& picture)
+{
+    RequirePicture();
+    owner_.RequireEditing();
+    const TGraphic* g = picture.Graphic();
+    if (!g || g->Empty()) {
+        owner_.SetPicture(index_, std::nullopt, std::nullopt);
+        return;
+    }
+    std::string format = FormatOf(*g);
+    TMemoryStream out;
+    if (format.empty()) {
+        // Another kind of picture (a metafile) is kept as its pixels.
+        TBitmap bitmap;
+        bitmap.SetImage(g->ToImage());
+        bitmap.SaveToStream(out);
+        format = kFormatBmp;
+    } else {
+        g->SaveToStream(out);
+    }
+    owner_.SetPicture(index_, std::string(out.View()), format);
+}
+
+void TField::LoadIntoPicture(TPicture& picture) const
+{
+    const std::string bytes = PictureBytes();
+    if (bytes.empty()) {
+        picture.Assign(nullptr);
+        return;
+    }
+    TMemoryStream stream = StreamOf(bytes);
+    picture.LoadFromStream(stream);
+}
+
+// --- TDataSet ---
+
+TDataSet::TDataSet(TDatabase& db, const TTableDef& def) : db_(db), def_(def)
+{
+    for (std::size_t i = 0; i < def.Fields.size(); ++i)
+        fields_.push_back(std::make_unique<TField>(*this, int(i)));
+    pendingPictures_.resize(def.Fields.size());
+    if (def.DefaultOrder)
+        orderField_ = def.IndexOf(def.DefaultOrder);
+}
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource* s : sources_)
+        s->DataSetGone();
+}
+
+void TDataSet::RequireActive() const
+{
+    if (!Active())
+        throw EDatabaseError(Msg("O conjunto de dados " + std::string(def_.Name) + " está fechado."));
+}
+
+void TDataSet::RequireEditing() const
+{
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        throw EDatabaseError(Msg("O registro não está em edição (" + std::string(def_.Name) + ")."));
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    Load(-1, 0);
+    state_ = TDataSetState::dsBrowse;
+    bof_ = true;
+    NotifyActive();
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    state_ = TDataSetState::dsInactive;
+    rows_.clear();
+    cursor_ = 0;
+    bof_ = eof_ = true;
+    modified_ = false;
+    cachedKey_ = -1;
+    NotifyActive();
+}
+
+void TDataSet::Refresh()
+{
+    RequireActive();
+    CheckBrowseMode();
+    Load(Key(), cursor_);
+    NotifyDataSet();
+}
+
+void TDataSet::SetFilter(const std::string& fieldName, const std::string& valueUtf8)
+{
+    const int i = def_.IndexOf(fieldName);
+    if (i < 0 || def_.Fields[std::size_t(i)].Type == TFieldType::ftPicture)
+        throw EDatabaseError(Msg("Campo desconhecido para filtro: " + fieldName));
+    const auto value = Normalize(def_.Fields[std::size_t(i)], valueUtf8);
+    filterField_ = i;
+    filterValue_ = value.value_or(std::string());
+    if (Active()) {
+        CheckBrowseMode();
+        Load(Key(), 0);
+        NotifyDataSet();
+    }
+}
+
+void TDataSet::ClearFilter()
+{
+    if (filterField_ < 0)
+        return;
+    filterField_ = -1;
+    filterValue_.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        Load(Key(), 0);
+        NotifyDataSet();
+    }
+}
+
+void TDataSet::SetOrder(const std::string& fieldName)
+{
+    const int i = def_.IndexOf(fieldName);
+    if (i < 0 || def_.Fields[std::size_t(i)].Type == TFieldType::ftPicture)
+        throw EDatabaseError(Msg("Campo desconhecido para ordenar: " + fieldName));
+    orderField_ = i;
+    if (Active()) {
+        CheckBrowseMode();
+        Load(Key(), 0);
+        NotifyDataSet();
+    }
+}
+
+std::string TDataSet::SelectSql() const
+{
+    // Names are the table definition's constants; the filter value is a parameter.
+    std::string sql = "SELECT ";
+    sql += def_.Key;
+    for (const TFieldDef& f : def_.Fields) {
+        sql += ", ";
+        sql += f.Type == TFieldType::ftPicture ? TTableDef::FormatColumn(f) : std::string(f.Name);
+    }
+    sql += " FROM ";
+    sql += def_.Name;
+    if (filterField_ >= 0) {
+        sql += " WHERE ";
+        sql += def_.Fields[std::size_t(filterField_)].Name;
+        sql += " IS ?";
+    }
+    sql += " ORDER BY ";
+    if (orderField_ >= 0) {
+        const TFieldDef& f = def_.Fields[std::size_t(orderField_)];
+        if (f.Type == TFieldType::ftDecimal)
+            sql += "CAST(" + std::string(f.Name) + " AS REAL)";
+        else
+            sql += f.Name + std::string(IsTextual(f.Type) ? " COLLATE NOCASE" : "");
+        sql += ", ";
+    }
+    sql += def_.Key;
+    return sql;
+}
+
+void TDataSet::Load(std::int64_t stayOnKey, int stayOnIndex)
+{
+    TStatement st(db_, SelectSql());
+    if (filterField_ >= 0) {
+        if (filterValue_.empty())
+            st.Bind(1, nullptr);
+        else if (def_.Fields[std::size_t(filterField_)].Type == TFieldType::ftInteger)
+            st.Bind(1, std::stoll(filterValue_));
+        else
+            st.Bind(1, filterValue_);
+    }
+    std::vector<TRow> rows;
+    while (st.Step()) {
+        TRow row;
+        row.Key = st.Int(0);
+        row.Values.reserve(def_.Fields.size());
+        for (std::size_t i = 0; i < def_.Fields.size(); ++i)
+            row.Values.push_back(st.OptText(int(i) + 1));
+        rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    cachedKey_ = -1;
+    cursor_ = 0;
+    bool found = false;
+    if (stayOnKey > 0)
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].Key == stayOnKey) {
+                cursor_ = int(i);
+                found = true;
+                break;
+            }
+    if (!found && !rows_.empty())
+        cursor_ = std::clamp(stayOnIndex, 0, int(rows_.size()) - 1);
+    bof_ = eof_ = rows_.empty();
+}
+
+const TDataSet::TRow* TDataSet::CurrentRow() const
+{
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return &edit_;
+    if (rows_.empty() || state_ == TDataSetState::dsInactive)
+        return nullptr;
+    return &rows_[std::size_t(cursor_)];
+}
+
+const std::optional<std::string>& TDataSet::Value(int field) const
+{
+    static const std::optional<std::string> kNull;
+    const TRow* row = CurrentRow();
+    return row ? row->Values[std::size_t(field)] : kNull;
+}
+
+void TDataSet::SetValue(int field, std::optional<std::string> value)
+{
+    edit_.Values[std::size_t(field)] = std::move(value);
+    modified_ = true;
+    NotifyField(fields_[std::size_t(field)].get());
+}
+
+void TDataSet::SetPicture(int field, std::optional<std::string> bytes, std::optional<std::string> format)
+{
+    pendingPictures_[std::size_t(field)] = {true, std::move(bytes)};
+    edit_.Values[std::size_t(field)] = std::move(format);
+    modified_ = true;
+    NotifyField(fields_[std::size_t(field)].get());
+}
+
+std::string TDataSet::PictureBytes(int field) const
+{
+    const bool editing = state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
+    if (editing && pendingPictures_[std::size_t(field)].Changed)
+        return pendingPictures_[std::size_t(field)].Bytes.value_or(std::string());
+    const std::int64_t key = editing ? edit_.Key : Key();
+    if (key <= 0 || !Value(field))
+        return {};
+    if (cachedKey_ == key && cachedField_ == field)
+        return cachedBytes_;
+    const TFieldDef& f = def_.Fields[std::size_t(field)];
+    TStatement st(db_, "SELECT " + std::string(f.Name) + " FROM " + def_.Name + " WHERE " +
+                           def_.Key + " = ?");
+    st.Bind(1, key);
+    std::string bytes = st.Step() ? st.Blob(0) : std::string();
+    cachedKey_ = key;
+    cachedField_ = field;
+    cachedBytes_ = bytes;
+    return bytes;
+}
+
+std::int64_t TDataSet::Key() const
+{
+    if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsInactive || rows_.empty())
+        return 0;
+    return rows_[std::size_t(cursor_)].Key;
+}
+
+// --- navigation ---
+
+void TDataSet::GoTo(int index)
+{
+    const int before = cursor_;
+    cursor_ = index;
+    if (before != cursor_)
+        NotifyScrolled();
+}
+
+void TDataSet::First()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    GoTo(0);
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+void TDataSet::Last()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    GoTo(rows_.empty() ? 0 : int(rows_.size()) - 1);
+    eof_ = true;
+    bof_ = rows_.empty();
+}
+
+void TDataSet::Next()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    if (cursor_ + 1 < int(rows_.size())) {
+        bof_ = eof_ = false;
+        GoTo(cursor_ + 1);
+    } else {
+        eof_ = true;
+    }
+}
+
+void TDataSet::Prior()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    if (cursor_ > 0 && !rows_.empty()) {
+        bof_ = eof_ = false;
+        GoTo(cursor_ - 1);
+    } else {
+        bof_ = true;
+    }
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    RequireActive();
+    CheckBrowseMode();
+    if (rows_.empty())
+        return;
+    bof_ = eof_ = false;
+    GoTo(std::clamp(recNo, 1, int(rows_.size())) - 1);
+}
+
+bool TDataSet::Locate(const std::string& fieldName, const std::string& valueUtf8,
+                      TLocateOptions options)
+{
+    RequireActive();
+    const int fi = def_.IndexOf(fieldName);
+    if (fi < 0)
+        throw EDatabaseError(Msg("Campo desconhecido: " + fieldName));
+    CheckBrowseMode();
+    const TFieldDef& f = def_.Fields[std::size_t(fi)];
+    const Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const QString wanted = QString::fromUtf8(f.Trimmed ? TrimBlanks(valueUtf8) : valueUtf8);
+    std::optional<TDecimal> number;
+    if ((f.Type == TFieldType::ftDecimal || f.Type == TFieldType::ftInteger) && !options.PartialKey)
+        number = TDecimal::Parse(valueUtf8);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& v = rows_[i].Values[std::size_t(fi)];
+        bool match;
+        if (number) {
+            const auto stored = v ? TDecimal::Parse(*v) : std::nullopt;
+            match = stored && *stored == *number;
+        } else {
+            const QString have = v ? QString::fromUtf8(*v) : QString();
+            match = options.PartialKey ? have.startsWith(wanted, cs)
+                                       : have.compare(wanted, cs) == 0;
+        }
+        if (match) {
+            bof_ = eof_ = false;
+            GoTo(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- fields ---
+
+TField* TDataSet::FindField(const std::string& name)
+{
+    const int i = def_.IndexOf(name);
+    return i < 0 ? nullptr : fields_[std::size_t(i)].get();
+}
+
+TField& TDataSet::FieldByName(const std::string& name)
+{
+    if (TField* f = FindField(name))
+        return *f;
+    throw EDatabaseError(Msg("Campo \"" + name + "\" não encontrado em " + def_.Name + "."));
+}
+
+const TField& TDataSet::FieldByName(const std::string& name) const
+{
+    return const_cast<TDataSet*>(this)->FieldByName(name);
+}
+
+// --- record operations ---
+
+void TDataSet::SetState(TDataSetState state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    NotifyState();
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::Insert()
+{
+    RequireActive();
+    CheckBrowseMode();
+    if (def_.SingleRow)
+        throw EDatabaseConstraint(Msg("A tabela " + std::string(def_.Name) +
+                                      " tem um único registro; não é possível incluir outro."));
+    edit_ = TRow();
+    for (const TFieldDef& f : def_.Fields)
+        edit_.Values.push_back(f.Default ? std::optional<std::string>(f.Default) : std::nullopt);
+    for (auto& p : pendingPictures_)
+        p = {};
+    modified_ = false;
+    SetState(TDataSetState::dsInsert);
+    NotifyDataSet();
+}
+
+void TDataSet::Edit()
+{
+    RequireActive();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return;
+    if (rows_.empty()) {
+        Insert();
+        return;
+    }
+    edit_ = rows_[std::size_t(cursor_)];
+    for (auto& p : pendingPictures_)
+        p = {};
+    modified_ = false;
+    SetState(TDataSetState::dsEdit);
+}
+
+void TDataSet::Validate() const
+{
+    for (std::size_t i = 0; i < def_.Fields.size(); ++i) {
+        const TFieldDef& f = def_.Fields[i];
+        const auto& v = edit_.Values[i];
+        if (f.Required && (!v || TrimBlanks(*v).empty()))
+            throw EDatabaseConstraint(Msg("O campo " + std::string(f.Label) + " é obrigatório."));
+    }
+}
+
+void TDataSet::WriteRecord()
+{
+    const bool inserting = state_ == TDataSetState::dsInsert;
+    std::vector<std::string> columns;
+    struct TBound { const std::optional<std::string>* Text; const std::string* Blob; TFieldType Type; };
+    std::vector<TBound> values;
+    static const std::string kEmpty;
+    for (std::size_t i = 0; i < def_.Fields.size(); ++i) {
+        const TFieldDef& f = def_.Fields[i];
+        if (f.Type == TFieldType::ftPicture) {
+            const TPendingPicture& p = pendingPictures_[i];
+            if (!p.Changed)
+                continue;
+            columns.push_back(TTableDef::FormatColumn(f));
+            values.push_back({&edit_.Values[i], nullptr, TFieldType::ftString});
+            columns.push_back(f.Name);
+            values.push_back({nullptr, p.Bytes ? &*p.Bytes : nullptr, TFieldType::ftPicture});
+        } else {
+            columns.push_back(f.Name);
+            values.push_back({&edit_.Values[i], nullptr, f.Type});
+        }
+    }
+    std::string sql;
+    if (inserting) {
+        sql = "INSERT INTO " + std::string(def_.Name) + " (";
+        std::string marks;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            sql += (i ? ", " : "") + columns[i];
+            marks += i ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        if (columns.empty())
+            sql = "INSERT INTO " + std::string(def_.Name) + " DEFAULT VALUES";
+    } else {
+        sql = "UPDATE " + std::string(def_.Name) + " SET ";
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            sql += (i ? ", " : "") + columns[i] + " = ?";
+        sql += " WHERE " + std::string(def_.Key) + " = ?";
+        if (columns.empty())
+            return;
+    }
+    TStatement st(db_, sql);
+    int n = 1;
+    for (const TBound& b : values) {
+        if (b.Type == TFieldType::ftPicture) {
+            if (b.Blob)
+                st.BindBlob(n, *b.Blob);
+            else
+                st.Bind(n, nullptr);
+        } else if (b.Type == TFieldType::ftInteger && b.Text->has_value()) {
+            st.Bind(n, std::stoll(**b.Text));
+        } else {
+            st.Bind(n, *b.Text);
+        }
+        ++n;
+    }
+    if (!inserting)
+        st.Bind(n, edit_.Key);
+    try {
+        st.Execute();
+    } catch (const EDatabaseConstraint& e) {
+        // Name the field of a broken uniqueness rule in the user's terms.
+        for (std::size_t i = 0; i < def_.Fields.size(); ++i) {
+            const TFieldDef& f = def_.Fields[i];
+            const std::string column = std::string(def_.Name) + "." + f.Name;
+            const std::string message = e.Message();
+            if (f.Unique && message.find("UNIQUE") != std::string::npos &&
+                message.find(column) != std::string::npos)
+                throw EDatabaseConstraint(Msg("Já existe um registro com " + std::string(f.Label) +
+                                              " " + Quoted(edit_.Values[i].value_or("")) + "."));
+        }
+        throw;
+    }
+    if (inserting)
+        edit_.Key = db_.LastInsertId();
+    else if (db_.Changes() == 0)
+        throw EDatabaseError(Msg("O registro não existe mais: foi apagado por outro programa."));
+}
+
+void TDataSet::Post()
+{
+    RequireEditing();
+    NotifyUpdateData();
+    Validate();
+    {
+        const std::int64_t keyBefore = edit_.Key;
+        try {
+            TTransaction tx(db_);
+            WriteRecord();
+            tx.Commit();
+        } catch (...) {
+            edit_.Key = keyBefore;  // an insert that failed has no key yet
+            throw;
+        }
+    }
+    const std::int64_t key = edit_.Key;
+    state_ = TDataSetState::dsBrowse;
+    modified_ = false;
+    for (auto& p : pendingPictures_)
+        p = {};
+    Load(key, cursor_);
+    NotifyState();
+    NotifyDataSet();
+}
+
+void TDataSet::Cancel()
+{
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    state_ = TDataSetState::dsBrowse;
+    modified_ = false;
+    for (auto& p : pendingPictures_)
+        p = {};
+    NotifyState();
+    NotifyDataSet();
+}
+
+void TDataSet::Delete()
+{
+    RequireActive();
+    if (state_ == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (def_.SingleRow)
+        throw EDatabaseConstraint(Msg("A tabela " + std::string(def_.Name) +
+                                      " tem um único registro; ele não pode ser apagado."));
+    Cancel();
+    if (rows_.empty())
+        throw EDatabaseError(Msg("Não há registro para apagar."));
+    const std::int64_t key = Key();
+    {
+        TTransaction tx(db_);
+        TStatement st(db_, "DELETE FROM " + std::string(def_.Name) + " WHERE " + def_.Key + " = ?");
+        st.Bind(1, key);
+        st.Execute();
+        tx.Commit();
+    }
+    Load(-1, cursor_);
+    NotifyDataSet();
+}
+
+// --- the report engine's view ---
+
+bool TDataSet::HasField(const AnsiString& name) const { return def_.IndexOf(AnsiToUtf8(name)) >= 0; }
+
+AnsiString TDataSet::FieldText(const AnsiString& name) const
+{
+    const int i = def_.IndexOf(AnsiToUtf8(name));
+    if (i < 0 || !Active())
+        return {};
+    return fields_[std::size_t(i)]->AsAnsiString();
+}
+
+std::string TDataSet::FieldBytes(const AnsiString& name) const
+{
+    const int i = def_.IndexOf(AnsiToUtf8(name));
+    if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture)
+        return {};
+    return PictureBytes(i);
+}
+
+// --- notifications ---
+
+void TDataSet::AddSource(TDataSource* s)
+{
+    if (std::find(sources_.begin(), sources_.end(), s) == sources_.end())
+        sources_.push_back(s);
+}
+
+void TDataSet::RemoveSource(TDataSource* s)
+{
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+}
+
+namespace {
+template <typename F>
+void ForEachSource(const std::vector<TDataSource*>& sources, F f)
+{
+    // A handler may detach a source; only those still attached hear the rest.
+    const std::vector<TDataSource*> copy = sources;
+    for (TDataSource* s : copy)
+        if (std::find(sources.begin(), sources.end(), s) != sources.end())
+            f(s);
+}
+}  // namespace
+
+void TDataSet::NotifyActive()
+{
+    ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::Active, nullptr); });
+}
+
+void TDataSet::NotifyState()
+{
+    ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::Editing, nullptr); });
+}
+
+void TDataSet::NotifyDataSet()
+{
+    ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::DataSet, nullptr); });
+}
+
+void TDataSet::NotifyScrolled()
+{
+    ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::Scrolled, nullptr); });
+}
+
+void TDataSet::NotifyField(TField* field)
+{
+    ForEachSource(sources_, [field](TDataSource* s) { s->Notify(TDataSource::TEventKind::Record, field); });
+}
+
+void TDataSet::NotifyUpdateData()
+{
+    ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::UpdateData, nullptr); });
+}

@@ -1,0 +1,224 @@
+#pragma once
+// TDataSet: a cursor over the records of one table with the class library's record
+// operations (navigation, locate, insert/edit/post/cancel/delete with a state), an
+// equality filter and an order. It also is the report engine's data set: fields by name
+// give their text in the report's single-byte encoding and a picture field its bytes.
+//
+// The scalar fields of the selected records are held in memory; pictures are read from
+// the file when asked for, so a catalogue of many photos stays small in memory.
+#include "base/ansistring.h"
+#include "base/object.h"
+#include "data/database.h"
+#include "data/decimal.h"
+#include "data/tabledef.h"
+#include "report/dataset.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TDataSet;
+class TDataSource;
+class TPicture;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+// One field of the current record (or of the record being edited).
+class TField {
+public:
+    TField(TDataSet& owner, int index);
+
+    const TFieldDef& Def() const;
+    std::string FieldName() const { return Def().Name; }
+    QString DisplayLabel() const { return QString::fromUtf8(Def().Label); }
+    TFieldType DataType() const { return Def().Type; }
+    TDataSet& DataSet() const { return owner_; }
+
+    bool IsNull() const;
+    // The stored text: UTF-8 for texts, "0.10" for decimals, "12" for integers, "True"
+    // or "False" for the print flag, the format ("BMP"/"JPEG") for a picture; "" when null.
+    std::string AsString() const;
+    QString AsQString() const { return QString::fromUtf8(AsString()); }
+    // Windows-1252; a character outside it becomes '?'.
+    AnsiString AsAnsiString() const { return Utf8ToAnsi(DisplayText()); }
+    // Numbers: 0 when null. A text that is not a number raises EConvertError.
+    std::int64_t AsInteger() const;
+    TDecimal AsDecimal() const;
+    long double AsFloat() const { return AsDecimal().ToLongDouble(); }
+    bool AsBoolean() const;  // "True" is true
+
+    // With a display format (decimals and separators) for decimals, the formatted value;
+    // otherwise AsString. What reports print.
+    std::string DisplayText() const;
+    struct TDisplayFormat {
+        int Decimals = 2;
+        char DecimalSeparator = ',';
+        char ThousandsSeparator = '.';
+    };
+    void SetDisplayFormat(std::optional<TDisplayFormat> format) { format_ = format; }
+
+    // Setting needs the edit or insert state. The text is checked for the field's kind:
+    // EConvertError for a bad number or flag, and the value stays as it was. An empty
+    // text makes the field null.
+    void SetAsString(const std::string& utf8);
+    void SetAsQString(const QString& text) { SetAsString(text.toUtf8().toStdString()); }
+    void SetAsInteger(std::int64_t v);
+    void SetAsDecimal(const TDecimal& v);
+    void SetAsBoolean(bool v);
+    void Clear();
+
+    // Picture fields.
+    std::string PictureBytes() const;   // the image file's bytes, "" when none
+    std::string PictureFormat() const;  // "BMP", "JPEG" or ""
+    // Chooses the picture class by the file name's extension (.bmp, .jpg, .jpeg) and
+    // checks the file with it: EInvalidGraphic for an unknown extension or damaged data,
+    // EFOpenError for an unreadable file. Nothing changes on failure.
+    void LoadPictureFromFile(const std::string& fileNameUtf8);
+    // Image-file bytes, recognised by their content (BMP or JPEG).
+    void LoadPictureFromBytes(const std::string& bytes);
+    // The picture's graphic, written in its own format (a bitmap as BMP, JPEG as JPEG).
+    void AssignPicture(const TPicture& picture);
+    // The stored photo decoded into `picture` (cleared when none).
+    void LoadIntoPicture(TPicture& picture) const;
+
+private:
+    void RequirePicture() const;
+    TDataSet& owner_;
+    int index_;
+    std::optional<TDisplayFormat> format_;
+};
+
+struct TLocateOptions {
+    bool CaseInsensitive = false;
+    bool PartialKey = false;  // the field's value starts with the searched text
+};
+
+class TDataSet : public TObject, public IRlDataSet {
+public:
+    TDataSet(TDatabase& db, const TTableDef& def);
+    ~TDataSet() override;
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    AnsiString ClassName() const override { return "TDataSet"; }
+    const TTableDef& TableDef() const { return def_; }
+    TDatabase& Database() const { return db_; }
+
+    // Reads the records. Open on an open data set does nothing; Refresh reads them again
+    // and stays on the same record when it is still there.
+    void Open();
+    void Close();
+    void Refresh();
+    bool Active() const override { return state_ != TDataSetState::dsInactive; }
+    TDataSetState State() const { return state_; }
+
+    // Only the records whose field equals the value (in the field's own form: "True").
+    // Takes effect at once on an open data set.
+    void SetFilter(const std::string& fieldName, const std::string& valueUtf8);
+    void ClearFilter();
+    bool Filtered() const { return filterField_ >= 0; }
+    // The order of the records (text ignoring case); the table's default when unset.
+    void SetOrder(const std::string& fieldName);
+
+    // Navigation. Moving while editing posts the record first.
+    void First() override;
+    void Prior();
+    void Next() override;
+    void Last();
+    bool Bof() const { return bof_; }
+    bool Eof() const override { return eof_; }
+    bool IsEmpty() const { return rows_.empty(); }
+    int RecordCount() const { return int(rows_.size()); }
+    // 1-based; 0 when empty.
+    int RecNo() const { return rows_.empty() ? 0 : cursor_ + 1; }
+    void SetRecNo(int recNo);
+    // The current record's key (its row id); 0 while inserting or empty.
+    std::int64_t Key() const;
+    // Goes to the first record whose field matches; false (and no move) when none.
+    bool Locate(const std::string& fieldName, const std::string& valueUtf8,
+                TLocateOptions options = {});
+
+    // Fields.
+    int FieldCount() const { return int(fields_.size()); }
+    TField& Fields(int i) { return *fields_.at(std::size_t(i)); }
+    // EDatabaseError when the table has no such field.
+    TField& FieldByName(const std::string& name);
+    const TField& FieldByName(const std::string& name) const;
+    TField* FindField(const std::string& name);
+
+    // Record operations. Post writes in one transaction: a failure (a rule broken, a
+    // locked file) raises and leaves the record in its edit state with its changes.
+    void Insert();
+    void Append() { Insert(); }
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return modified_; }
+    // Posts when editing (the class library's CheckBrowseMode).
+    void CheckBrowseMode();
+
+    // The report engine's view.
+    bool HasField(const AnsiString& name) const override;
+    AnsiString FieldText(const AnsiString& name) const override;
+    std::string FieldBytes(const AnsiString& name) const override;
+
+private:
+    friend class TField;
+    friend class TDataSource;
+
+    struct TRow {
+        std::int64_t Key = 0;
+        std::vector<std::optional<std::string>> Values;  // a picture's format for pictures
+    };
+    struct TPendingPicture {
+        bool Changed = false;
+        std::optional<std::string> Bytes;
+    };
+
+    const TRow* CurrentRow() const;
+    const std::optional<std::string>& Value(int field) const;
+    void SetValue(int field, std::optional<std::string> value);
+    void SetPicture(int field, std::optional<std::string> bytes, std::optional<std::string> format);
+    std::string PictureBytes(int field) const;
+    void RequireEditing() const;
+    void RequireActive() const;
+
+    void Load(std::int64_t stayOnKey, int stayOnIndex);
+    std::string SelectSql() const;
+    void WriteRecord();
+    void Validate() const;
+    void SetState(TDataSetState state);
+    void GoTo(int index);
+
+    // Notifications to the data sources.
+    void NotifyActive();
+    void NotifyState();
+    void NotifyDataSet();
+    void NotifyScrolled();
+    void NotifyField(TField* field);
+    void NotifyUpdateData();
+    void AddSource(TDataSource* s);
+    void RemoveSource(TDataSource* s);
+
+    TDatabase& db_;
+    const TTableDef& def_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    std::vector<TRow> rows_;
+    int cursor_ = 0;
+    bool bof_ = true, eof_ = true;
+    TDataSetState state_ = TDataSetState::dsInactive;
+    TRow edit_;
+    std::vector<TPendingPicture> pendingPictures_;
+    bool modified_ = false;
+    int filterField_ = -1;
+    std::string filterValue_;
+    int orderField_ = -1;
+    mutable std::int64_t cachedKey_ = -1;
+    mutable int cachedField_ = -1;
+    mutable std::string cachedBytes_;
+    std::vector<TDataSource*> sources_;
+};

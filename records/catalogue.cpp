@@ -1,0 +1,87 @@
+#include "records/catalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr const char* kApplicationName = "Mercalis";
+
+}  // namespace
+
+std::string TCatalogue::DefaultPath()
+{
+    // The data folder follows the application's name; make sure it is ours.
+    if (QCoreApplication::applicationName() != kApplicationName)
+        QCoreApplication::setApplicationName(kApplicationName);
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        throw EDatabaseError(Utf8ToAnsi("Não foi possível criar a pasta de dados: " +
+                                        dir.toStdString()));
+    return QDir(dir).filePath(kFileName).toStdString();
+}
+
+TCatalogue::TCatalogue() { OpenFile(DefaultPath(), {}); }
+
+TCatalogue::TCatalogue(const std::string& path, const TDatabase::Options& options)
+{
+    OpenFile(path, options);
+}
+
+void TCatalogue::OpenFile(const std::string& path, const TDatabase::Options& options)
+{
+    db_.Open(path, options);
+    if (db_.SchemaVersion() == 0) {
+        // A file without our version but with tables belongs to something else.
+        TStatement objects(db_, "SELECT count(*) FROM sqlite_master");
+        if (objects.Step() && objects.Int(0) > 0) {
+            db_.Close();
+            throw EDatabaseError(Utf8ToAnsi("O arquivo não é um banco de dados do Mercalis: " + path));
+        }
+    }
+    try {
+        db_.Upgrade(catalogue::SchemaSteps());
+    } catch (...) {
+        db_.Close();
+        throw;
+    }
+}
+
+std::unique_ptr<TDataSet> TCatalogue::Company()
+{
+    auto ds = std::make_unique<TDataSet>(db_, catalogue::EmpresaTable());
+    ds->Open();
+    return ds;
+}
+
+std::unique_ptr<TDataSet> TCatalogue::Products()
+{
+    auto ds = std::make_unique<TDataSet>(db_, catalogue::ProdutosTable());
+    ds->Open();
+    return ds;
+}
+
+std::unique_ptr<TDataSet> TCatalogue::Representatives()
+{
+    auto ds = std::make_unique<TDataSet>(db_, catalogue::RepresentantesTable());
+    ds->Open();
+    return ds;
+}
+
+std::unique_ptr<TDataSet> TCatalogue::PrintedProducts()
+{
+    auto ds = std::make_unique<TDataSet>(db_, catalogue::ProdutosTable());
+    ds->SetFilter("Imprimir", "True");
+    ds->Open();
+    return ds;
+}
+
+void TCatalogue::SetAllPrintFlags(bool print)
+{
+    TTransaction tx(db_);
+    TStatement st(db_, "UPDATE Produtos SET Imprimir = ?");
+    st.Bind(1, print ? "True" : "False");
+    st.Execute();
+    tx.Commit();
+}

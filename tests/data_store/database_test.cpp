@@ -1,0 +1,268 @@
+// The database file itself: creation, upgrade steps, damaged and locked files, and a
+// process that dies inside a transaction.
+#include "data/database.h"
+#include "records/catalogue.h"
+#include "store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kLockedMessage = "O banco de dados está em uso por outro programa.";
+
+// A raw connection of "another program".
+struct OtherProgram {
+    explicit OtherProgram(const std::string& path)
+    {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    }
+    ~OtherProgram() { sqlite3_close(db); }
+    int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    sqlite3* db = nullptr;
+};
+
+int Count(TDatabase& db, const char* sql)
+{
+    TStatement st(db, sql);
+    return st.Step() ? int(st.Int(0)) : -1;
+}
+
+TEST(DatabaseFile, NewFileIsCreatedWithWalJournalAndForeignKeys)
+{
+    StoreFolder dir;
+    TDatabase db;
+    db.Open(dir.Path("new.db"));
+    TStatement mode(db, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.Step());
+    EXPECT_EQ(mode.Text(0), "wal");
+    EXPECT_EQ(Count(db, "PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(db.SchemaVersion(), 0);
+}
+
+TEST(DatabaseFile, MissingFolderIsAClearError)
+{
+    StoreFolder dir;
+    TDatabase db;
+    EXPECT_THROW(db.Open(dir.Path("no/such/folder/x.db")), EDatabaseError);
+    EXPECT_FALSE(db.IsOpen());
+}
+
+// Versions 1..3 of a small schema.
+const std::vector<TSchemaStep> kSteps = {
+    {1, {"CREATE TABLE A (id INTEGER PRIMARY KEY, x TEXT)"}},
+    {2, {"ALTER TABLE A ADD COLUMN y TEXT"}},
+    {3, {"CREATE TABLE B (id INTEGER PRIMARY KEY, a INTEGER REFERENCES A(id))"}},
+};
+
+TEST(DatabaseUpgrade, RunsOnlyTheStepsAboveTheFileVersion)
+{
+    struct Case { int from; };
+    for (const Case c : {Case{0}, Case{1}, Case{2}, Case{3}}) {
+        StoreFolder dir;
+        const std::string path = dir.Path("u.db");
+        {
+            TDatabase db;
+            db.Open(path);
+            db.Upgrade(std::vector<TSchemaStep>(kSteps.begin(), kSteps.begin() + c.from));
+            EXPECT_EQ(db.SchemaVersion(), c.from);
+        }
+        TDatabase db;
+        db.Open(path);
+        db.Upgrade(kSteps);  // a step run twice would fail: its table already exists
+        EXPECT_EQ(db.SchemaVersion(), 3) << "from " << c.from;
+        EXPECT_EQ(Count(db, "SELECT count(*) FROM pragma_table_info('A') WHERE name = 'y'"), 1);
+        EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE name = 'B'"), 1);
+    }
+}
+
+TEST(DatabaseUpgrade, AFailingStepLeavesTheFileAtTheVersionBefore)
+{
+    StoreFolder dir;
+    TDatabase db;
+    db.Open(dir.Path("f.db"));
+    const std::vector<TSchemaStep> steps = {
+        kSteps[0],
+        {2, {"ALTER TABLE A ADD COLUMN y TEXT", "CREATE TABLE A (z)"}},
+    };
+    EXPECT_THROW(db.Upgrade(steps), EDatabaseError);
+    EXPECT_EQ(db.SchemaVersion(), 1);
+    EXPECT_EQ(Count(db, "SELECT count(*) FROM pragma_table_info('A') WHERE name = 'y'"), 0);
+}
+
+TEST(DatabaseUpgrade, AFileFromANewerProgramIsRefused)
+{
+    StoreFolder dir;
+    const std::string path = dir.Path("newer.db");
+    {
+        OtherProgram other(path);
+        other.Exec("CREATE TABLE A (id INTEGER PRIMARY KEY); PRAGMA user_version = 9");
+    }
+    TDatabase db;
+    db.Open(path);
+    EXPECT_THROW(db.Upgrade(kSteps), EDatabaseVersion);
+    EXPECT_EQ(db.SchemaVersion(), 9);
+}
+
+// --- damaged files ---
+
+std::string RealDatabaseBytes(const StoreFolder& dir)
+{
+    const std::string path = dir.Path("real.db");
+    {
+        TCatalogue store(path);
+        auto products = store.Products();
+        for (int i = 0; i < 40; ++i) {
+            products->Insert();
+            products->FieldByName("Referencia").SetAsString("R" + std::to_string(i));
+            products->FieldByName("Obs").SetAsString(std::string(3000, char('a' + i % 26)));
+            products->Post();
+        }
+    }
+    return ReadBytes(path);  // closed: the journal is checkpointed into the file
+}
+
+TEST(DatabaseFile, ADamagedFileIsReportedAndLeftUntouched)
+{
+    StoreFolder dir;
+    const std::string real = RealDatabaseBytes(dir);
+    ASSERT_GT(real.size(), 40u * 1024);
+    std::string overwritten = real;
+    for (std::size_t i = 4096 * 3; i < 4096 * 3 + 2048; ++i)
+        overwritten[i] = char(0xA5);
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"garbage", std::string(8192, 'x') + "not a database"},
+        {"text file", "Referencia;Descricao\r\nA1;Caneca\r\n"},
+        {"truncated", real.substr(0, real.size() / 2)},
+        {"overwritten page", overwritten},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Path(std::string(c.name) + ".db");
+        WriteBytes(path, c.bytes);
+        try {
+            TCatalogue store(path);
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const EDatabaseDamaged& e) {
+            EXPECT_NE(e.Message().find(Utf8ToAnsi("danificado")), std::string::npos) << c.name;
+            EXPECT_NE(e.Message().find(path), std::string::npos) << c.name;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.name << ": the file was changed";
+    }
+}
+
+// --- locks ---
+
+TEST(DatabaseLock, APostWaitsThenReportsTheLockAndKeepsTheEdit)
+{
+    StoreFolder dir;
+    const std::string path = dir.Path("lock.db");
+    TCatalogue store(path, {.BusyTimeoutMs = 150});
+    auto products = store.Products();
+    products->Insert();
+    products->FieldByName("Referencia").SetAsString("A1");
+    products->Post();
+
+    OtherProgram other(path);
+    ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    products->Edit();
+    products->FieldByName("Descricao").SetAsString("Caneca");
+    try {
+        products->Post();
+        ADD_FAILURE() << "posted under another program's lock";
+    } catch (const EDatabaseLocked& e) {
+        EXPECT_EQ(e.Message(), Utf8ToAnsi(kLockedMessage));
+    }
+    EXPECT_EQ(products->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(products->FieldByName("Descricao").AsString(), "Caneca");
+
+    ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+    products->Post();
+    TCatalogue again(path);
+    EXPECT_EQ(again.Products()->FieldByName("Descricao").AsString(), "Caneca");
+}
+
+TEST(DatabaseLock, CreatingTheSchemaUnderAnotherProgramsLockIsReported)
+{
+    StoreFolder dir;
+    const std::string path = dir.Path("busy.db");
+    OtherProgram other(path);
+    ASSERT_EQ(other.Exec("PRAGMA journal_mode=WAL; BEGIN EXCLUSIVE"), SQLITE_OK);
+    EXPECT_THROW(TCatalogue(path, {.BusyTimeoutMs = 100}), EDatabaseLocked);
+    other.Exec("ROLLBACK");
+    TCatalogue store(path);
+    EXPECT_EQ(store.Database().SchemaVersion(), catalogue::kSchemaVersion);
+}
+
+// --- a process dying inside a transaction ---
+
+enum class Death { Exit, Kill, Abort };
+
+// The child commits `committed` products one by one, then dies in the middle of a large
+// transaction whose pages have already gone to the journal.
+void ChildCommitsThenDies(const std::string& path, int committed, Death death)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (int i = 0; i < committed; ++i) {
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString("OK" + std::to_string(i));
+        products->FieldByName("CustoUnidade").SetAsString("0.10");
+        products->Post();
+    }
+    TTransaction tx(store.Database());
+    TStatement st(store.Database(), "INSERT INTO Produtos (Referencia, Obs) VALUES (?, ?)");
+    for (int i = 0; i < 3000; ++i) {
+        st.Reset();
+        st.Bind(1, "LOST" + std::to_string(i)).Bind(2, std::string(1000, 'z'));
+        st.Execute();
+    }
+    switch (death) {
+    case Death::Exit: ::_exit(0);
+    case Death::Kill: ::kill(::getpid(), SIGKILL); break;
+    case Death::Abort: std::signal(SIGABRT, SIG_DFL); std::abort();
+    }
+    ::_exit(1);
+}
+
+TEST(DatabaseCrash, CommittedRecordsSurviveAProcessKilledInATransaction)
+{
+    for (Death death : {Death::Exit, Death::Kill, Death::Abort}) {
+        StoreFolder dir;
+        const std::string path = dir.Path("crash.db");
+        constexpr int kCommitted = 25;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                ChildCommitsThenDies(path, kCommitted, death);
+            } catch (...) {
+            }
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (death == Death::Exit)
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        else
+            ASSERT_TRUE(WIFSIGNALED(status));
+
+        TCatalogue store(path);
+        auto products = store.Products();
+        EXPECT_EQ(products->RecordCount(), kCommitted);
+        EXPECT_FALSE(products->Locate("Referencia", "LOST0"));
+        ASSERT_TRUE(products->Locate("Referencia", "OK24"));
+        EXPECT_EQ(products->FieldByName("CustoUnidade").AsString(), "0.10");
+        TStatement check(store.Database(), "PRAGMA integrity_check");
+        ASSERT_TRUE(check.Step());
+        EXPECT_EQ(check.Text(0), "ok");
+    }
+}
+
+}  // namespace
