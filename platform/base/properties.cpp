@@ -1,5 +1,8 @@
 #include "properties.h"
 
+#include "component.h"
+
+#include <charconv>
 #include <map>
 
 namespace {
@@ -129,6 +132,15 @@ const TPropInfo* FindPropertyPath(TPersistent* obj, std::string_view path, TPers
     while (obj) {
         const size_t dot = path.find('.');
         const TPropInfo* info = obj->Published().Find(path.substr(0, dot));
+        if (!info && dot != std::string_view::npos) {
+            // A component's own components are reached by name too ("Filtros.HTML.Author").
+            auto* comp = dynamic_cast<TComponent*>(obj);
+            if (TComponent* sub = comp ? comp->FindComponent(path.substr(0, dot)) : nullptr) {
+                obj = sub;
+                path = path.substr(dot + 1);
+                continue;
+            }
+        }
         if (!info)
             return nullptr;
         if (dot == std::string_view::npos) {
@@ -197,6 +209,19 @@ void RegisterResString(int id, const AnsiString& text)
 }
 
 namespace propdetail {
+
+template <typename T>
+long double WidenShortest(T v)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    long double out = v;
+    auto back = std::from_chars(buf, r.ptr, out);
+    return back.ec == std::errc() ? out : (long double)v;
+}
+
+long double Widen(float v) { return WidenShortest(v); }
+long double Widen(double v) { return WidenShortest(v); }
 
 void BadValue(const TPropInfo& info, const TFormValue& value)
 {

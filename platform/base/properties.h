@@ -202,6 +202,12 @@ const C& Cast(const TPersistent& p) { return static_cast<const C&>(p); }
 template <typename C>
 C& Cast(TPersistent& p) { return static_cast<C&>(p); }
 
+// The long double whose shortest spelling is the shortest spelling of v, so that a
+// double 184.68 is written as 184.68.
+long double Widen(float v);
+long double Widen(double v);
+inline long double Widen(long double v) { return v; }
+
 [[noreturn]] void BadValue(const TPropInfo& info, const TFormValue& value);
 [[noreturn]] void ReadOnlyError(const TPropInfo& info);
 [[noreturn]] void OutOfRange(const TPropInfo& info, const TFormValue& value);
@@ -288,7 +294,7 @@ public:
         auto def = std::make_shared<T>(T{});
         auto info = Make(name, TPropKind::Float);
         info->get_ = [get](const TPersistent& p) {
-            return TFormValue::Real((long double)std::invoke(get, propdetail::Cast<C>(p)));
+            return TFormValue::Real(propdetail::Widen(T(std::invoke(get, propdetail::Cast<C>(p)))));
         };
         info->isDefault_ = [get, def](const TPersistent& p) { return std::invoke(get, propdetail::Cast<C>(p)) == *def; };
         if (auto setter = propdetail::MakeSetter<C, T>(get, set)) {
