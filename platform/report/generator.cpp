@@ -194,6 +194,7 @@ private:
         if (report_.showProgress_)
             if (IRlProgressObserver* observer = ProgressObserver())
                 observer->PageStarted(&report_, report_.pageNumber_);
+        CheckCancel();  // a cancel from the progress window leaves the page empty
 
         column_ = 0;
         bodyPrinted_ = false;
