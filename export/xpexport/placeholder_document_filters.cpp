@@ -6,15 +6,6 @@
 
 namespace {
 
-class TPlaceholderHTMLFilter : public TXpExportFilter {
-public:
-    using TXpExportFilter::TXpExportFilter;
-    AnsiString ClassName() const override { return "TXpHTMLFilter"; }
-    AnsiString GetFileExtension() override { return "htm"; }
-    AnsiString GetDisplayName() override { return "HTML Document"; }
-    void BeginPage() override {}
-};
-
 class TPlaceholderPDFFilter : public TXpExportFilter {
 public:
     using TXpExportFilter::TXpExportFilter;
@@ -24,17 +15,6 @@ public:
     void BeginPage() override {}
 };
 
-class TPlaceholderRTFFilter : public TXpExportFilter {
-public:
-    using TXpExportFilter::TXpExportFilter;
-    AnsiString ClassName() const override { return "TXpRTFFilter"; }
-    AnsiString GetFileExtension() override { return "rtf"; }
-    AnsiString GetDisplayName() override { return "Rich Text Format"; }
-    void BeginPage() override {}
-};
-
 } // namespace
 
-TRlExportFilterClass XpHTMLFilterClass() { return FilterClassOf<TPlaceholderHTMLFilter>(); }
 TRlExportFilterClass XpPDFFilterClass() { return FilterClassOf<TPlaceholderPDFFilter>(); }
-TRlExportFilterClass XpRTFFilterClass() { return FilterClassOf<TPlaceholderRTFFilter>(); }

@@ -1,0 +1,136 @@
+#pragma once
+// Drives a document writer through an export pass the way the report engine does:
+// BeginExport, ClosePage before the first page, then OpenPage / items / ClosePage per
+// page, then EndExport. The source printer holds the pass's page count; the report gives
+// the page frame and margins; messages are recorded instead of shown.
+#include "base/messages.h"
+#include "graphics/bitmap.h"
+#include "graphics/font.h"
+#include "graphics/picture.h"
+#include "report/band.h"
+#include "report/printables.h"
+#include "report/printer.h"
+#include "report/report.h"
+#include "xpexport/document_filter.h"
+#include "xpexport/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace exporttest {
+
+inline std::string ReadBytes(const AnsiString& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+inline bool Exists(const AnsiString& path) { return QFile::exists(QString::fromStdString(path)); }
+
+inline int Count(const std::string& hay, const std::string& needle)
+{
+    int n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size()))
+        ++n;
+    return n;
+}
+
+// A small picture with a recognisable pattern.
+inline std::unique_ptr<TBitmap> TestBitmap(int w = 8, int h = 6, TColor c = clRed)
+{
+    auto b = std::make_unique<TBitmap>(w, h, pf24bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b->SetPixel(x, y, (x + y) % 2 ? c : clWhite);
+    return b;
+}
+
+class TExportPass {
+public:
+    explicit TExportPass(int pages = 1)
+    {
+        // Every test starts from the settings' defaults with no handler assigned.
+        XpExportStop();
+        XpExportStart();
+        SetPages(pages);
+        report.SetReportTitle("Ficha");
+        printer.SetTitle("Ficha");
+        font.SetName("Arial");
+        font.SetSize(10);
+        font.SetColor(clBlack);
+    }
+    ~TExportPass() { XpExportStop(); }
+
+    void SetPages(int n)
+    {
+        printer.BeginDoc(2100, 2970);
+        for (int i = 0; i < n; ++i)
+            printer.NewPage();
+        printer.EndDoc();
+    }
+
+    AnsiString Path(const AnsiString& name) const { return dir.path().toStdString() + "/" + name; }
+
+    void Begin(TXpDocumentFilter& f)
+    {
+        f.SourcePrinter = &printer;
+        f.ExportedReport = &report;
+        f.BeginExport(2100, 2970, &report.Font());
+        f.ClosePage();
+    }
+    void Page(TXpDocumentFilter& f, const std::function<void(int)>& items, bool close = true)
+    {
+        f.OpenPage();
+        if (items)
+            items(f.PageNo);
+        if (close)
+            f.ClosePage();
+    }
+    // A whole pass of `pages` pages (the printer's count unless given).
+    void Run(TXpDocumentFilter& f, const std::function<void(int)>& items = {}, int pages = -1)
+    {
+        Begin(f);
+        const int n = pages < 0 ? printer.PageCount() : pages;
+        for (int i = 0; i < n; ++i)
+            Page(f, items);
+        f.EndExport();
+    }
+
+    void Text(TXpDocumentFilter& f, long double x, long double y, const AnsiString& text,
+              TAlignment a = taLeftJustify)
+    {
+        f.PlaceText(x, y, &font, clWhite, a, text);
+    }
+
+    // A band holding one picture printable (the band's last printable, so each hand-over
+    // closes the band).
+    TRlCustomBand& PictureBand(TRlCustomImage& image)
+    {
+        bands.push_back(std::make_unique<TRlBand>());
+        TRlCustomBand& band = *bands.back();
+        band.SetWidth(1900);
+        band.SetHeight(300);
+        image.SetParent(&band);
+        image.SetBounds(100, 50, 400, 200);
+        return band;
+    }
+
+    QTemporaryDir dir;
+    TRlPrinter printer;
+    TRlReport report;
+    TFont font;
+    TRecordingMessageService messages;
+    TMessageServiceGuard guard{&messages};
+    std::vector<std::unique_ptr<TRlCustomBand>> bands;
+};
+
+}  // namespace exporttest
