@@ -1,1 +1,276 @@
-// in progress
+#include "graphics/bitmap.h"
+
+#include "base/errors.h"
+#include "graphics/canvas.h"
+#include "graphics/palette.h"
+
+#include <QPainter>
+
+// The bitmap's own canvas: a painter opened on the pixels when drawing starts and closed
+// whenever the bitmap itself reads or changes them.
+class TBitmapCanvas : public TCanvas {
+public:
+    explicit TBitmapCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+    ~TBitmapCanvas() override { Release(); }
+
+    void Release()
+    {
+        if (painter_) {
+            painter_->end();
+            painter_.reset();
+        }
+    }
+
+protected:
+    QPainter* AcquirePainter() override
+    {
+        if (!painter_) {
+            if (bitmap_.image_.isNull())
+                return nullptr;
+            painter_ = std::make_unique<QPainter>(&bitmap_.image_);
+        }
+        return painter_.get();
+    }
+
+private:
+    TBitmap& bitmap_;
+    std::unique_ptr<QPainter> painter_;
+};
+
+int BitsPerPixelOf(TPixelFormat format)
+{
+    switch (format) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit: return 15;
+    case pf16bit: return 16;
+    case pf32bit: return 32;
+    case pfDevice:
+    case pf24bit:
+    case pfCustom: break;
+    }
+    return 24;
+}
+
+TBitmap::TBitmap() = default;
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format)
+{
+    SetSize(width, height);
+}
+
+TBitmap::TBitmap(const TBitmap& other) : TGraphic()
+{
+    other.FlushCanvas();
+    image_ = other.image_;
+    format_ = other.format_;
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other)
+{
+    if (this != &other) {
+        FlushCanvas();
+        other.FlushCanvas();
+        image_ = other.image_;
+        format_ = other.format_;
+        Changed();
+    }
+    return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Assign(const TPersistent* source)
+{
+    if (!source) {
+        FlushCanvas();
+        image_ = QImage();
+        Changed();
+        return;
+    }
+    if (auto bitmap = dynamic_cast<const TBitmap*>(source)) {
+        *this = *bitmap;
+        return;
+    }
+    if (auto graphic = dynamic_cast<const TGraphic*>(source)) {
+        FlushCanvas();
+        image_ = graphic->ToImage().convertToFormat(QImage::Format_RGB32);
+        format_ = pf24bit;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+int TBitmap::Width() const
+{
+    return image_.width();
+}
+
+int TBitmap::Height() const
+{
+    return image_.height();
+}
+
+bool TBitmap::Empty() const
+{
+    return image_.isNull() || image_.width() == 0 || image_.height() == 0;
+}
+
+void TBitmap::SetWidth(int width)
+{
+    SetSize(width, Height());
+}
+
+void TBitmap::SetHeight(int height)
+{
+    SetSize(Width(), height);
+}
+
+void TBitmap::SetSize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == Width() && height == Height())
+        return;
+    FlushCanvas();
+    if (width == 0 || height == 0) {
+        image_ = QImage();
+        Changed();
+        return;
+    }
+    QImage resized(width, height, QImage::Format_RGB32);
+    if (resized.isNull())
+        throw EInvalidGraphic("Out of system resources");
+    resized.fill(Qt::white);
+    if (!image_.isNull()) {
+        QPainter p(&resized);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = std::move(resized);
+    Changed();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format)
+{
+    if (format == format_)
+        return;
+    format_ = format;
+    Reduce();
+    Changed();
+}
+
+void TBitmap::SetMonochrome(bool value)
+{
+    if (value)
+        SetPixelFormat(pf1bit);
+    else if (format_ == pf1bit)
+        SetPixelFormat(pfDevice);
+}
+
+void TBitmap::Reduce()
+{
+    if (image_.isNull())
+        return;
+    FlushCanvas();
+    QRgb (*reduce)(QRgb) = nullptr;
+    switch (format_) {
+    case pf1bit: reduce = [](QRgb c) { return MonochromePalette()[std::size_t(NearestMonochromeIndex(c))]; }; break;
+    case pf4bit: reduce = [](QRgb c) { return VgaPalette()[std::size_t(NearestVgaIndex(c))]; }; break;
+    case pf8bit: reduce = [](QRgb c) { return ByteColorPalette()[std::size_t(NearestByteColorIndex(c))]; }; break;
+    case pf15bit: reduce = Reduce555; break;
+    case pf16bit: reduce = Reduce565; break;
+    default: return;
+    }
+    for (int y = 0; y < image_.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = 0; x < image_.width(); ++x)
+            line[x] = reduce(line[x]);
+    }
+}
+
+TCanvas& TBitmap::Canvas()
+{
+    if (!canvas_)
+        canvas_ = std::make_unique<TBitmapCanvas>(*this);
+    return *canvas_;
+}
+
+void TBitmap::FlushCanvas() const
+{
+    if (canvas_)
+        canvas_->Release();
+}
+
+TColor TBitmap::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height())
+        return clNone;
+    FlushCanvas();
+    QRgb c = image_.pixel(x, y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+void TBitmap::SetPixel(int x, int y, TColor color)
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height())
+        return;
+    FlushCanvas();
+    std::uint32_t rgb = ColorToRGB(color);
+    image_.setPixel(x, y, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+}
+
+const QImage& TBitmap::Image() const
+{
+    FlushCanvas();
+    return image_;
+}
+
+void TBitmap::SetImage(const QImage& image)
+{
+    FlushCanvas();
+    image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+    Reduce();
+    Changed();
+}
+
+void TBitmap::Paint(QPainter& painter, const TRect& dest) const
+{
+    if (Empty())
+        return;
+    FlushCanvas();
+    painter.drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), image_);
+}
+
+QImage TBitmap::ToImage() const
+{
+    FlushCanvas();
+    return image_;
+}
+
+void TBitmap::SaveToStream(TStream& stream) const
+{
+    FlushCanvas();
+    std::vector<std::uint8_t> bytes = EncodeBmp(image_, BitsPerPixelOf(format_));
+    stream.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+}
+
+void TBitmap::LoadFromStream(TStream& stream)
+{
+    std::int64_t remaining = stream.Size() - stream.Position();
+    if (remaining <= 0)
+        throw EInvalidGraphic("Bitmap image is not valid");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(remaining));
+    stream.ReadBuffer(bytes.data(), remaining);
+    TDecodedBmp decoded = DecodeBmp(bytes.data(), bytes.size());
+    FlushCanvas();
+    image_ = std::move(decoded.Image);
+    format_ = decoded.Format;
+    Changed();
+}
+
+std::unique_ptr<TGraphic> TBitmap::Clone() const
+{
+    return std::make_unique<TBitmap>(*this);
+}

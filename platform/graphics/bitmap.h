@@ -1,7 +1,7 @@
 #pragma once
 // TBitmap: pixels with a pixel format that the Windows bitmap file writer honours exactly.
-// The pixels are held as 32-bit RGB for drawing; a format of 1 to 16 bits keeps them
-// reduced to the colours that format can hold.
+// The pixels are held as 32-bit RGB for drawing; choosing a format of 1 to 16 bits reduces
+// them to the colours that format can hold, and the file writer maps every pixel to them.
 #include "graphics/colors.h"
 #include "graphics/graphic.h"
 
@@ -67,6 +67,7 @@ public:
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:
+    friend class TBitmapCanvas;
     void FlushCanvas() const;
     void Reduce();
 

@@ -1,1 +1,382 @@
-// in progress
+// Windows bitmap files, written and read by hand: BITMAPFILEHEADER, BITMAPINFOHEADER,
+// colour table or bit-field masks, rows bottom-up padded to four bytes.
+#include "graphics/bitmap.h"
+
+#include "base/errors.h"
+#include "graphics/palette.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// File header ("BM") and information headers.
+constexpr std::uint16_t kBitmapFileType = 0x4D42;
+constexpr std::uint32_t kBitmapFileHeaderSize = 14;
+constexpr std::uint32_t kBitmapCoreHeaderSize = 12;
+constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
+constexpr std::uint32_t kBitmapV4HeaderSize = 108;
+constexpr std::uint32_t kBitmapV5HeaderSize = 124;
+constexpr std::uint32_t kBitFieldMasksSize = 12;
+// Compression values.
+constexpr std::uint32_t BI_RGB = 0;
+constexpr std::uint32_t BI_RLE8 = 1;
+constexpr std::uint32_t BI_RLE4 = 2;
+constexpr std::uint32_t BI_BITFIELDS = 3;
+// 96 pixels per inch.
+constexpr std::int32_t kPixelsPerMeter = 3780;
+// 5-6-5 masks of a 16-bit file.
+constexpr std::uint32_t kMask565Red = 0xF800;
+constexpr std::uint32_t kMask565Green = 0x07E0;
+constexpr std::uint32_t kMask565Blue = 0x001F;
+
+// Limits that keep a damaged or hostile file from asking for a huge allocation.
+constexpr std::int64_t kMaxSide = 32768;
+constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
+
+const char* const kInvalidBitmap = "Bitmap image is not valid";
+
+std::uint32_t RowSize(std::int64_t width, int bitsPerPixel)
+{
+    return std::uint32_t(((width * bitsPerPixel + 31) / 32) * 4);
+}
+
+class ByteWriter {
+public:
+    explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    void U8(std::uint8_t v) { out_.push_back(v); }
+    void U16(std::uint16_t v) { U8(std::uint8_t(v)); U8(std::uint8_t(v >> 8)); }
+    void U32(std::uint32_t v) { U16(std::uint16_t(v)); U16(std::uint16_t(v >> 16)); }
+    void I32(std::int32_t v) { U32(std::uint32_t(v)); }
+    std::size_t Offset() const { return out_.size(); }
+
+private:
+    std::vector<std::uint8_t>& out_;
+};
+
+void WriteRow(std::vector<std::uint8_t>& out, const QRgb* px, int width, int bpp, std::uint32_t rowSize)
+{
+    std::size_t start = out.size();
+    switch (bpp) {
+    case 1:
+    case 4:
+    case 8: {
+        int perByte = 8 / bpp;
+        for (int x = 0; x < width; x += perByte) {
+            std::uint8_t byte = 0;
+            for (int k = 0; k < perByte; ++k) {
+                int index = 0;
+                if (x + k < width) {
+                    QRgb c = px[x + k];
+                    index = bpp == 1 ? NearestMonochromeIndex(c) : bpp == 4 ? NearestVgaIndex(c) : NearestByteColorIndex(c);
+                }
+                byte = std::uint8_t(byte | (index << (8 - bpp * (k + 1))));
+            }
+            out.push_back(byte);
+        }
+        break;
+    }
+    case 15:
+    case 16:
+        for (int x = 0; x < width; ++x) {
+            QRgb c = px[x];
+            std::uint16_t v = bpp == 15
+                ? std::uint16_t(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3))
+                : std::uint16_t(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3));
+            out.push_back(std::uint8_t(v));
+            out.push_back(std::uint8_t(v >> 8));
+        }
+        break;
+    default:
+        for (int x = 0; x < width; ++x) {
+            QRgb c = px[x];
+            out.push_back(std::uint8_t(qBlue(c)));
+            out.push_back(std::uint8_t(qGreen(c)));
+            out.push_back(std::uint8_t(qRed(c)));
+            if (bpp == 32)
+                out.push_back(0);
+        }
+        break;
+    }
+    out.resize(start + rowSize, 0);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp(const QImage& source, int bitsPerPixel)
+{
+    int bpp = bitsPerPixel;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32)
+        bpp = 24;
+    QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    int width = image.width(), height = image.height();
+    int fileBits = bpp == 15 ? 16 : bpp;
+    std::uint32_t paletteCount = bpp <= 8 ? (1u << bpp) : 0;
+    std::uint32_t maskBytes = bpp == 16 ? kBitFieldMasksSize : 0;
+    std::uint32_t rowSize = RowSize(width, fileBits);
+    std::uint32_t imageSize = rowSize * std::uint32_t(height);
+    std::uint32_t offBits = kBitmapFileHeaderSize + kBitmapInfoHeaderSize + maskBytes + paletteCount * 4;
+
+    std::vector<std::uint8_t> out;
+    out.reserve(offBits + imageSize);
+    ByteWriter w(out);
+    // BITMAPFILEHEADER
+    w.U16(kBitmapFileType);
+    w.U32(offBits + imageSize);
+    w.U16(0);
+    w.U16(0);
+    w.U32(offBits);
+    // BITMAPINFOHEADER
+    w.U32(kBitmapInfoHeaderSize);
+    w.I32(width);
+    w.I32(height);  // positive: rows bottom-up
+    w.U16(1);
+    w.U16(std::uint16_t(fileBits));
+    w.U32(bpp == 16 ? BI_BITFIELDS : BI_RGB);
+    w.U32(imageSize);
+    w.I32(kPixelsPerMeter);
+    w.I32(kPixelsPerMeter);
+    w.U32(0);  // all colours of the table are used
+    w.U32(0);
+    if (bpp == 16) {
+        w.U32(kMask565Red);
+        w.U32(kMask565Green);
+        w.U32(kMask565Blue);
+    }
+    auto writePalette = [&w](const auto& palette) {
+        for (QRgb c : palette) {
+            w.U8(std::uint8_t(qBlue(c)));
+            w.U8(std::uint8_t(qGreen(c)));
+            w.U8(std::uint8_t(qRed(c)));
+            w.U8(0);
+        }
+    };
+    if (bpp == 1)
+        writePalette(MonochromePalette());
+    else if (bpp == 4)
+        writePalette(VgaPalette());
+    else if (bpp == 8)
+        writePalette(ByteColorPalette());
+    for (int y = height - 1; y >= 0; --y)
+        WriteRow(out, reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, bpp, rowSize);
+    return out;
+}
+
+namespace {
+
+class ByteReader {
+public:
+    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool Has(std::size_t offset, std::size_t count) const
+    {
+        return offset <= size_ && count <= size_ - offset;
+    }
+    std::uint16_t U16(std::size_t at) const { Need(at, 2); return std::uint16_t(data_[at] | (data_[at + 1] << 8)); }
+    std::uint32_t U32(std::size_t at) const { Need(at, 4); return U16(at) | (std::uint32_t(U16(at + 2)) << 16); }
+    std::int32_t I32(std::size_t at) const { return std::int32_t(U32(at)); }
+    const std::uint8_t* At(std::size_t at) const { return data_ + at; }
+    std::size_t Size() const { return size_; }
+
+private:
+    void Need(std::size_t at, std::size_t count) const
+    {
+        if (!Has(at, count))
+            throw EInvalidGraphic(kInvalidBitmap);
+    }
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+struct Channel {
+    std::uint32_t Mask = 0;
+    int Shift = 0;
+    int Bits = 0;
+
+    static Channel Of(std::uint32_t mask)
+    {
+        Channel c;
+        c.Mask = mask;
+        if (mask == 0)
+            return c;
+        while (((mask >> c.Shift) & 1u) == 0)
+            ++c.Shift;
+        while (c.Shift + c.Bits < 32 && ((mask >> (c.Shift + c.Bits)) & 1u) != 0)
+            ++c.Bits;
+        return c;
+    }
+    int Value(std::uint32_t pixel) const
+    {
+        if (Bits == 0)
+            return 0;
+        std::uint32_t v = (pixel & Mask) >> Shift;
+        if (Bits >= 8)
+            return int(v >> (Bits - 8));
+        // Repeat the bits to fill a byte: 5 bits 11111 give 255.
+        std::uint32_t out = 0;
+        int filled = 0;
+        while (filled < 8) {
+            out = (out << Bits) | v;
+            filled += Bits;
+        }
+        return int(out >> (filled - 8));
+    }
+};
+
+[[noreturn]] void Invalid(const char* detail = nullptr)
+{
+    throw EInvalidGraphic(detail ? AnsiString(kInvalidBitmap) + " (" + detail + ")" : AnsiString(kInvalidBitmap));
+}
+
+}  // namespace
+
+TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
+{
+    ByteReader r(data, size);
+    if (!r.Has(0, kBitmapFileHeaderSize + 4) || r.U16(0) != kBitmapFileType)
+        Invalid();
+    std::uint32_t offBits = r.U32(10);
+    std::uint32_t headerSize = r.U32(14);
+    const std::size_t h = kBitmapFileHeaderSize;
+
+    std::int64_t width, height;
+    int bpp;
+    std::uint32_t compression = BI_RGB;
+    std::uint32_t colorsUsed = 0;
+    std::uint32_t paletteEntrySize = 4;
+    std::uint32_t masks[3] = {0, 0, 0};
+    bool hasMasks = false;
+    std::size_t tableStart;
+
+    if (headerSize == kBitmapCoreHeaderSize) {
+        width = r.U16(h + 4);
+        height = r.U16(h + 6);
+        if (r.U16(h + 8) != 1)
+            Invalid();
+        bpp = r.U16(h + 10);
+        paletteEntrySize = 3;
+        tableStart = h + headerSize;
+    } else if (headerSize >= kBitmapInfoHeaderSize && headerSize <= kBitmapV5HeaderSize + 4) {
+        if (!r.Has(h, headerSize))
+            Invalid();
+        width = r.I32(h + 4);
+        height = r.I32(h + 8);
+        if (r.U16(h + 12) != 1)
+            Invalid();
+        bpp = r.U16(h + 14);
+        compression = r.U32(h + 16);
+        colorsUsed = r.U32(h + 32);
+        tableStart = h + headerSize;
+        if (compression == BI_BITFIELDS) {
+            if (headerSize >= kBitmapInfoHeaderSize + kBitFieldMasksSize) {
+                for (int i = 0; i < 3; ++i)
+                    masks[i] = r.U32(h + 40 + 4 * std::size_t(i));
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    masks[i] = r.U32(tableStart + 4 * std::size_t(i));
+                tableStart += kBitFieldMasksSize;
+            }
+            hasMasks = true;
+        }
+    } else {
+        Invalid();
+    }
+    (void)kBitmapV4HeaderSize;
+
+    if (compression == BI_RLE4 || compression == BI_RLE8)
+        Invalid("compressed bitmaps are not supported");
+    if (compression != BI_RGB && compression != BI_BITFIELDS)
+        Invalid();
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        Invalid();
+    if (hasMasks && bpp != 16 && bpp != 32)
+        Invalid();
+    bool topDown = height < 0;
+    if (topDown)
+        height = -height;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+        Invalid();
+
+    // Colour table.
+    std::vector<QRgb> palette;
+    if (bpp <= 8) {
+        std::uint32_t maxColors = 1u << bpp;
+        std::uint32_t count = colorsUsed == 0 ? maxColors : colorsUsed;
+        if (count > maxColors)
+            count = maxColors;
+        if (!r.Has(tableStart, std::size_t(count) * paletteEntrySize))
+            Invalid();
+        palette.resize(maxColors, qRgb(0, 0, 0));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* e = r.At(tableStart + i * paletteEntrySize);
+            palette[i] = qRgb(e[2], e[1], e[0]);
+        }
+    }
+
+    if (!hasMasks && bpp == 16) {
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    }
+    if (!hasMasks && bpp == 32) {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+    }
+    Channel red = Channel::Of(masks[0]), green = Channel::Of(masks[1]), blue = Channel::Of(masks[2]);
+
+    std::uint32_t rowSize = RowSize(width, bpp);
+    std::uint64_t pixelBytes = std::uint64_t(rowSize) * std::uint64_t(height);
+    if (offBits < tableStart)
+        Invalid();
+    if (!r.Has(offBits, std::size_t(pixelBytes)))
+        Invalid();
+
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        Invalid();
+    for (std::int64_t row = 0; row < height; ++row) {
+        const std::uint8_t* src = r.At(offBits + std::size_t(row) * rowSize);
+        int y = int(topDown ? row : height - 1 - row);
+        QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (std::int64_t x = 0; x < width; ++x) {
+            switch (bpp) {
+            case 1:
+            case 4:
+            case 8: {
+                std::int64_t bit = x * bpp;
+                int shift = 8 - bpp - int(bit % 8);
+                int index = (src[bit / 8] >> shift) & ((1 << bpp) - 1);
+                dst[x] = palette[std::size_t(index)];
+                break;
+            }
+            case 16: {
+                std::uint32_t v = std::uint32_t(src[2 * x] | (src[2 * x + 1] << 8));
+                dst[x] = qRgb(red.Value(v), green.Value(v), blue.Value(v));
+                break;
+            }
+            case 24:
+                dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+                break;
+            default: {
+                const std::uint8_t* p = src + 4 * x;
+                std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+                                  (std::uint32_t(p[3]) << 24);
+                dst[x] = qRgb(red.Value(v), green.Value(v), blue.Value(v));
+                break;
+            }
+            }
+        }
+    }
+
+    TDecodedBmp result;
+    result.Image = std::move(image);
+    switch (bpp) {
+    case 1: result.Format = pf1bit; break;
+    case 4: result.Format = pf4bit; break;
+    case 8: result.Format = pf8bit; break;
+    case 16: result.Format = green.Bits == 6 ? pf16bit : pf15bit; break;
+    case 24: result.Format = pf24bit; break;
+    default: result.Format = pf32bit; break;
+    }
+    return result;
+}

@@ -1,5 +1,7 @@
 #include "graphics/font.h"
 
+#include "graphics/paint_ops.h"
+
 #include <QFont>
 #include <QFontMetrics>
 
@@ -137,20 +139,7 @@ void TFont::Changed()
 
 QFont TFont::ToQFont() const
 {
-    QFont f(AnsiToQString(SubstituteFontName(name_)));
-    int pixels = std::abs(Height());
-    f.setPixelSize(pixels > 0 ? pixels : 1);
-    f.setBold(style_.Contains(fsBold));
-    f.setItalic(style_.Contains(fsItalic));
-    f.setUnderline(style_.Contains(fsUnderline));
-    f.setStrikeOut(style_.Contains(fsStrikeOut));
-    if (pitch_ == fpFixed)
-        f.setFixedPitch(true);
-    // Whole-pixel advances as the screen measures them, no kerning between pairs.
-    f.setKerning(false);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    f.setStyleStrategy(QFont::PreferOutline);
-    return f;
+    return QFontFor(name_, Height(), style_, pitch_);
 }
 
 AnsiString SubstituteFontName(const AnsiString& name)

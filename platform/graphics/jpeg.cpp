@@ -1,1 +1,210 @@
-// in progress
+#include "graphics/jpeg.h"
+
+#include "base/errors.h"
+#include "graphics/bitmap.h"
+#include "graphics/jpeg_shim.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr long long kMaxJpegPixels = 1LL << 26;
+
+[[noreturn]] void JpegError(const char* message)
+{
+    throw EInvalidGraphic(AnsiString("JPEG error: ") + message);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool progressive)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        throw EInvalidGraphic("JPEG error: the image is empty");
+    QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    quality = std::clamp(quality, 1, 100);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    char message[kJpegMessageSize];
+    if (!JpegShimCompress(rgb.constBits(), rgb.width(), rgb.height(), int(rgb.bytesPerLine()), quality,
+                          progressive, &out, &outSize, message))
+        JpegError(message);
+    std::vector<std::uint8_t> data(out, out + outSize);
+    std::free(out);
+    return data;
+}
+
+QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        throw EInvalidGraphic("JPEG error: not a JPEG file");
+    int width = 0, height = 0, components = 0;
+    char message[kJpegMessageSize];
+    JpegShimDecoder* decoder =
+        JpegShimDecodeStart(data, (unsigned long)size, kMaxJpegPixels, &width, &height, &components, message);
+    if (!decoder)
+        JpegError(message);
+    if (components != 3 && components != 4) {
+        JpegShimDecodeAbort(decoder);
+        throw EInvalidGraphic("JPEG error: unsupported colour space");
+    }
+    std::vector<unsigned char> pixels;
+    try {
+        pixels.resize(std::size_t(width) * std::size_t(height) * std::size_t(components));
+    } catch (...) {
+        JpegShimDecodeAbort(decoder);
+        throw;
+    }
+    std::size_t stride = std::size_t(width) * std::size_t(components);
+    if (!JpegShimDecodeRows(decoder, pixels.data(), stride, message))
+        JpegError(message);
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = pixels.data() + std::size_t(y) * stride;
+        unsigned char* dst = image.scanLine(y);
+        if (components == 3) {
+            std::copy(src, src + stride, dst);
+        } else {
+            // Adobe files store CMYK inverted.
+            for (int x = 0; x < width; ++x) {
+                int c = src[4 * x], m = src[4 * x + 1], yy = src[4 * x + 2], k = src[4 * x + 3];
+                dst[3 * x] = std::uint8_t(c * k / 255);
+                dst[3 * x + 1] = std::uint8_t(m * k / 255);
+                dst[3 * x + 2] = std::uint8_t(yy * k / 255);
+            }
+        }
+    }
+    return image;
+}
+
+TJPEGImage::TJPEGImage(const TJPEGImage& other) : TGraphic()
+{
+    quality_ = other.quality_;
+    progressive_ = other.progressive_;
+    pixels_ = other.pixels_;
+    data_ = other.data_;
+}
+
+TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other)
+{
+    if (this != &other) {
+        quality_ = other.quality_;
+        progressive_ = other.progressive_;
+        pixels_ = other.pixels_;
+        data_ = other.data_;
+        Changed();
+    }
+    return *this;
+}
+
+void TJPEGImage::Assign(const TPersistent* source)
+{
+    if (auto jpeg = dynamic_cast<const TJPEGImage*>(source)) {
+        *this = *jpeg;
+        return;
+    }
+    if (auto graphic = dynamic_cast<const TGraphic*>(source)) {
+        // A 24-bit colour copy, whatever the source's pixel format.
+        QImage image = graphic->ToImage();
+        pixels_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
+        data_.reset();
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TJPEGImage::SetCompressionQuality(int quality)
+{
+    if (quality == quality_)
+        return;
+    quality_ = quality;
+    // Data encoded from assigned pixels follows the new setting; loaded data stays.
+    if (!pixels_.isNull() && data_)
+        data_.reset();
+}
+
+void TJPEGImage::SetProgressiveEncoding(bool progressive)
+{
+    if (progressive == progressive_)
+        return;
+    progressive_ = progressive;
+    if (!pixels_.isNull() && data_)
+        data_.reset();
+}
+
+int TJPEGImage::Width() const
+{
+    return pixels_.width();
+}
+
+int TJPEGImage::Height() const
+{
+    return pixels_.height();
+}
+
+bool TJPEGImage::Empty() const
+{
+    return pixels_.isNull();
+}
+
+void TJPEGImage::Compress()
+{
+    Data();
+}
+
+const std::vector<std::uint8_t>& TJPEGImage::Data() const
+{
+    if (!data_) {
+        if (pixels_.isNull())
+            throw EInvalidGraphic("JPEG error: the image is empty");
+        data_ = std::make_shared<const std::vector<std::uint8_t>>(EncodeJpeg(pixels_, quality_, progressive_));
+    }
+    return *data_;
+}
+
+std::unique_ptr<TBitmap> TJPEGImage::ToBitmap() const
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetImage(pixels_);
+    bitmap->SetPixelFormat(pf24bit);
+    return bitmap;
+}
+
+void TJPEGImage::Paint(QPainter& painter, const TRect& dest) const
+{
+    if (!pixels_.isNull())
+        painter.drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), pixels_);
+}
+
+QImage TJPEGImage::ToImage() const
+{
+    return pixels_.isNull() ? QImage() : pixels_.convertToFormat(QImage::Format_RGB32);
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) const
+{
+    const auto& data = Data();
+    stream.WriteBuffer(data.data(), std::int64_t(data.size()));
+}
+
+void TJPEGImage::LoadFromStream(TStream& stream)
+{
+    std::int64_t remaining = stream.Size() - stream.Position();
+    if (remaining <= 0)
+        throw EInvalidGraphic("JPEG error: not a JPEG file");
+    auto data = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(remaining));
+    stream.ReadBuffer(data->data(), remaining);
+    QImage decoded = DecodeJpeg(data->data(), data->size());
+    pixels_ = std::move(decoded);
+    data_ = std::move(data);
+    Changed();
+}
+
+std::unique_ptr<TGraphic> TJPEGImage::Clone() const
+{
+    return std::make_unique<TJPEGImage>(*this);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Internal to the graphics library: libjpeg behind a C-style interface. libjpeg reports
+// errors by longjmp; every libjpeg call happens inside these functions, whose frames hold
+// no C++ object with a destructor, and each failure returns false with the message after
+// the libjpeg object has been destroyed.
+#include <cstddef>
+
+constexpr std::size_t kJpegMessageSize = 200;
+
+// Encodes rows of 8-bit RGB. On success *out is a malloc'ed buffer for the caller to free().
+bool JpegShimCompress(const unsigned char* rgb, int width, int height, int stride, int quality,
+                      bool progressive, unsigned char** out, unsigned long* outSize,
+                      char (&message)[kJpegMessageSize]);
+
+// Decoding in two steps so the caller allocates the pixels outside libjpeg's frames.
+struct JpegShimDecoder;
+JpegShimDecoder* JpegShimDecodeStart(const unsigned char* data, unsigned long size, long long maxPixels,
+                                     int* width, int* height, int* components,
+                                     char (&message)[kJpegMessageSize]);
+// Writes height rows of width * components bytes, `stride` apart; frees the decoder.
+bool JpegShimDecodeRows(JpegShimDecoder* decoder, unsigned char* pixels, std::size_t stride,
+                        char (&message)[kJpegMessageSize]);
+// Frees a decoder that will not be finished.
+void JpegShimDecodeAbort(JpegShimDecoder* decoder);

@@ -1,0 +1,242 @@
+#include "graphics/paint_ops.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+QColor QColorOf(TColor color)
+{
+    std::uint32_t rgb = ColorToRGB(color);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+Qt::PenStyle QtPenStyle(TPenStyle style)
+{
+    switch (style) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    case psSolid:
+    case psInsideFrame: break;
+    }
+    return Qt::SolidLine;
+}
+
+Qt::BrushStyle QtBrushStyle(TBrushStyle style)
+{
+    switch (style) {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    case bsSolid: break;
+    }
+    return Qt::SolidPattern;
+}
+
+QBrush QBrushOf(const TMetaBrush& brush)
+{
+    return QBrush(QColorOf(brush.Color), QtBrushStyle(brush.Style));
+}
+
+QPen QPenOf(const TMetaPen& pen)
+{
+    QPen q(QColorOf(pen.Color));
+    q.setWidth(std::max(1, pen.Width));
+    q.setStyle(QtPenStyle(pen.Style));
+    q.setCapStyle(pen.Width > 1 ? Qt::RoundCap : Qt::FlatCap);
+    q.setJoinStyle(Qt::MiterJoin);
+    return q;
+}
+
+bool SolidPen(const TMetaPen& pen)
+{
+    return pen.Style == psSolid || pen.Style == psInsideFrame || pen.Width > 1;
+}
+
+// Painter state is left as found: every primitive saves and restores it.
+struct Saved {
+    explicit Saved(QPainter& p) : p_(p)
+    {
+        p_.save();
+        p_.setRenderHint(QPainter::Antialiasing, false);
+    }
+    ~Saved() { p_.restore(); }
+    QPainter& p_;
+};
+
+}  // namespace
+
+QFont QFontFor(const AnsiString& name, int height, TFontStyles style, TFontPitch pitch)
+{
+    QFont f(AnsiToQString(SubstituteFontName(name)));
+    int pixels = std::abs(height);
+    f.setPixelSize(pixels > 0 ? pixels : 1);
+    f.setBold(style.Contains(fsBold));
+    f.setItalic(style.Contains(fsItalic));
+    f.setUnderline(style.Contains(fsUnderline));
+    f.setStrikeOut(style.Contains(fsStrikeOut));
+    if (pitch == fpFixed)
+        f.setFixedPitch(true);
+    // Qt's default hinting with pair kerning measures like the screen did ("Total" in
+    // Arial 10 pt is 27 x 15); full hinting or no kerning widens it.
+    f.setKerning(true);
+    f.setHintingPreference(QFont::PreferDefaultHinting);
+    return f;
+}
+
+QFont QFontOf(const TMetaFont& font)
+{
+    return QFontFor(font.Name, font.Height, font.Style, font.Pitch);
+}
+
+void PaintFillRect(QPainter& p, const TRect& r, const TMetaBrush& brush)
+{
+    if (r.IsEmpty() || brush.Style == bsClear)
+        return;
+    Saved s(p);
+    p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), QBrushOf(brush));
+}
+
+void PaintRectangle(QPainter& p, const TRect& rect, const TMetaPen& pen, const TMetaBrush& brush)
+{
+    TRect r{std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom),
+            std::max(rect.Left, rect.Right), std::max(rect.Top, rect.Bottom)};
+    if (pen.Style == psClear) {
+        // Without a pen the figure is one pixel smaller on the right and bottom.
+        PaintFillRect(p, {r.Left, r.Top, r.Right - 1, r.Bottom - 1}, brush);
+        return;
+    }
+    PaintFillRect(p, r, brush);
+    if (r.IsEmpty())
+        return;
+    Saved s(p);
+    if (SolidPen(pen)) {
+        // The outline lies inside the rectangle.
+        int w = std::min({std::max(1, pen.Width), (r.Width() + 1) / 2, (r.Height() + 1) / 2});
+        QColor c = QColorOf(pen.Color);
+        p.fillRect(QRect(r.Left, r.Top, r.Width(), w), c);
+        p.fillRect(QRect(r.Left, r.Bottom - w, r.Width(), w), c);
+        p.fillRect(QRect(r.Left, r.Top, w, r.Height()), c);
+        p.fillRect(QRect(r.Right - w, r.Top, w, r.Height()), c);
+    } else {
+        p.setPen(QPenOf(pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+    }
+}
+
+void PaintEllipse(QPainter& p, const TRect& rect, const TMetaPen& pen, const TMetaBrush& brush)
+{
+    TRect r{std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom),
+            std::max(rect.Left, rect.Right), std::max(rect.Top, rect.Bottom)};
+    if (r.IsEmpty())
+        return;
+    Saved s(p);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    double w = pen.Style == psClear ? 0.0 : std::max(1, pen.Width);
+    QRectF box(r.Left + w / 2, r.Top + w / 2, r.Width() - w, r.Height() - w);
+    p.setBrush(brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrushOf(brush));
+    if (pen.Style == psClear) {
+        p.setPen(Qt::NoPen);
+    } else {
+        QPen q = QPenOf(pen);
+        q.setWidthF(w);
+        p.setPen(q);
+    }
+    p.drawEllipse(box);
+}
+
+void PaintLine(QPainter& p, TPoint from, TPoint to, const TMetaPen& pen)
+{
+    if (pen.Style == psClear || from == to)
+        return;
+    Saved s(p);
+    p.setPen(QPenOf(pen));
+    if (pen.Width <= 1) {
+        // The end point is not painted: stop one step short along the longer axis.
+        int dx = to.X - from.X, dy = to.Y - from.Y;
+        int n = std::max(std::abs(dx), std::abs(dy));
+        QPointF end(from.X + dx * double(n - 1) / n, from.Y + dy * double(n - 1) / n);
+        if (n == 1)
+            p.drawPoint(from.X, from.Y);
+        else
+            p.drawLine(QPointF(from.X, from.Y), end);
+    } else {
+        p.drawLine(QPoint(from.X, from.Y), QPoint(to.X, to.Y));
+    }
+}
+
+void PaintText(QPainter& p, const TMetaText& t)
+{
+    Saved s(p);
+    QFont font = QFontOf(t.Font);
+    QFontMetrics fm(font);
+    QString text = AnsiToQString(t.Text);
+    if (t.Clipped) {
+        QRect clip(t.Clip.Left, t.Clip.Top, t.Clip.Width(), t.Clip.Height());
+        p.setClipRect(clip, Qt::IntersectClip);
+        if (t.Opaque)
+            p.fillRect(clip, QColorOf(t.BackColor));
+    } else if (t.Opaque && !text.isEmpty()) {
+        p.fillRect(QRect(t.Origin.X, t.Origin.Y, fm.horizontalAdvance(text), fm.height()),
+                   QColorOf(t.BackColor));
+    }
+    if (text.isEmpty())
+        return;
+    p.setFont(font);
+    p.setPen(QColorOf(t.Color));
+    p.drawText(QPoint(t.Origin.X, t.Origin.Y + fm.ascent()), text);
+}
+
+void PaintPicture(QPainter& p, const TMetaPicture& picture)
+{
+    if (!picture.Graphic || picture.Dest.IsEmpty())
+        return;
+    picture.Graphic->Paint(p, picture.Dest);
+}
+
+void PaintRecord(QPainter& p, const TMetaRecord& record)
+{
+    std::visit(
+        [&p](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, TMetaFillRect>)
+                PaintFillRect(p, r.Rect, r.Brush);
+            else if constexpr (std::is_same_v<R, TMetaRectangle>)
+                PaintRectangle(p, r.Rect, r.Pen, r.Brush);
+            else if constexpr (std::is_same_v<R, TMetaEllipse>)
+                PaintEllipse(p, r.Rect, r.Pen, r.Brush);
+            else if constexpr (std::is_same_v<R, TMetaLine>)
+                PaintLine(p, r.From, r.To, r.Pen);
+            else if constexpr (std::is_same_v<R, TMetaText>)
+                PaintText(p, r);
+            else
+                PaintPicture(p, r);
+        },
+        record);
+}
+
+std::vector<int> CharacterAdvances(const TMetaFont& font, const AnsiString& text)
+{
+    QFontMetrics fm(QFontOf(font));
+    QString q = AnsiToQString(text);
+    std::vector<int> result;
+    result.reserve(size_t(q.size()));
+    int previous = 0;
+    for (qsizetype i = 1; i <= q.size(); ++i) {
+        int upto = fm.horizontalAdvance(q.left(i));
+        result.push_back(upto - previous);
+        previous = upto;
+    }
+    return result;
+}
