@@ -31,16 +31,21 @@ TCatalogue::TCatalogue(const std::string& path, const TDatabase::Options& option
 
 void TCatalogue::OpenFile(const std::string& path, const TDatabase::Options& options)
 {
-    db_.Open(path, options);
-    if (db_.SchemaVersion() == 0) {
-        // A file without our version but with tables belongs to something else.
-        TStatement objects(db_, "SELECT count(*) FROM sqlite_master");
-        if (objects.Step() && objects.Int(0) > 0) {
-            db_.Close();
-            throw EDatabaseError(Utf8ToAnsi("O arquivo não é um banco de dados do Mercalis: " + path));
-        }
-    }
+    // Checked before the journal is switched, so that a file we refuse stays as it was.
+    TDatabase::Options checkFirst = options;
+    checkFirst.Wal = false;
+    db_.Open(path, checkFirst);
     try {
+        if (db_.SchemaVersion() == 0) {
+            // A file without our version but with tables belongs to something else.
+            TStatement objects(db_, "SELECT count(*) FROM sqlite_master");
+            if (objects.Step() && objects.Int(0) > 0)
+                throw EDatabaseError(
+                    Utf8ToAnsi("O arquivo não é um banco de dados do Mercalis: " + path));
+        }
+        db_.RequireKnownVersion(catalogue::kSchemaVersion);
+        if (options.Wal)
+            db_.UseWalJournal();
         db_.Upgrade(catalogue::SchemaSteps());
     } catch (...) {
         db_.Close();

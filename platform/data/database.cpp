@@ -103,13 +103,26 @@ void TDatabase::Configure(const Options& options, bool existed)
             }
         }
     }
+    Exec("PRAGMA foreign_keys=ON");
+    if (options.Wal)
+        UseWalJournal();
+}
+
+void TDatabase::UseWalJournal()
+{
     {
         TStatement wal(*this, "PRAGMA journal_mode=WAL");
         while (wal.Step()) {
         }
     }
     Exec("PRAGMA synchronous=FULL");
-    Exec("PRAGMA foreign_keys=ON");
+}
+
+void TDatabase::RequireKnownVersion(int newest)
+{
+    const int current = SchemaVersion();
+    if (current > newest)
+        throw EDatabaseVersion(WithDetail(kNewerText, path_, "versão " + std::to_string(current)));
 }
 
 int TDatabase::SchemaVersion()
@@ -120,11 +133,8 @@ int TDatabase::SchemaVersion()
 
 void TDatabase::Upgrade(const std::vector<TSchemaStep>& steps)
 {
+    RequireKnownVersion(steps.empty() ? 0 : steps.back().Version);
     const int current = SchemaVersion();
-    const int last = steps.empty() ? 0 : steps.back().Version;
-    if (current > last)
-        throw EDatabaseVersion(WithDetail(kNewerText, path_,
-                                          "versão " + std::to_string(current)));
     for (const TSchemaStep& step : steps) {
         if (step.Version <= current)
             continue;

@@ -44,6 +44,9 @@ public:
         int BusyTimeoutMs = kDefaultBusyTimeoutMs;
         // Run PRAGMA quick_check on opening an existing file.
         bool QuickCheck = true;
+        // Switch to the WAL journal on opening; false leaves it to UseWalJournal, so that
+        // a file can be checked before anything is written to it.
+        bool Wal = true;
     };
 
     TDatabase() = default;
@@ -60,8 +63,12 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
 
+    void UseWalJournal();
+
     // PRAGMA user_version.
     int SchemaVersion();
+    // EDatabaseVersion when the file's version is above `newest`.
+    void RequireKnownVersion(int newest);
     // Applies the steps above the file's version in order, each in its own transaction
     // together with its new version number. A file newer than the last step raises
     // EDatabaseVersion and stays untouched.

@@ -153,7 +153,7 @@ TEST(DatabaseFile, ADamagedFileIsReportedAndLeftUntouched)
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.name << ": " << e.what();
         }
-        EXPECT_EQ(ReadBytes(path), c.bytes) << c.name << ": the file was changed";
+        EXPECT_TRUE(ReadBytes(path) == c.bytes) << c.name << ": the file was changed";
     }
 }
 

@@ -1,0 +1,706 @@
+// The catalogue tables through their data sets: exact round trips, the tables' rules,
+// filter, order, navigation, locate, the record operations with their notifications,
+// photos, the report engine's view and opening older or foreign files.
+#include "data/datasource.h"
+#include "graphics/bitmap.h"
+#include "graphics/canvas.h"
+#include "graphics/jpeg.h"
+#include "graphics/picture.h"
+#include "records/catalogue.h"
+#include "store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+
+namespace {
+
+std::string BmpBytes(int w, int h, TColor color)
+{
+    TBitmap bitmap(w, h, pf24bit);
+    bitmap.Canvas().Brush().SetColor(color);
+    bitmap.Canvas().FillRect(TRect{0, 0, w, h});
+    TMemoryStream out;
+    bitmap.SaveToStream(out);
+    return std::string(out.View());
+}
+
+std::string JpegBytes(int w, int h)
+{
+    TBitmap bitmap(w, h, pf24bit);
+    bitmap.Canvas().Brush().SetColor(clBlue);
+    bitmap.Canvas().FillRect(TRect{0, 0, w, h});
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    TMemoryStream out;
+    jpeg.SaveToStream(out);
+    return std::string(out.View());
+}
+
+// Every product field but the photo, with values that a lossy store would change.
+const std::map<std::string, std::string> kProduct = {
+    {"Referencia", "CER-001"},
+    {"Descricao", "Caneca de cerâmica esmaltada"},
+    {"CodBarras", "0789123456789"},
+    {"Proveniencia", "São Paulo – Brasil"},
+    {"Marca", "Pão de Açúcar"},
+    {"Cores", "azul, vermelho, marfim"},
+    {"Conteudo", "350.5"},
+    {"Largura", "0.10"},
+    {"Prof", "85"},
+    {"Altura", "102.25"},
+    {"Quantidade", "24"},
+    {"PesoMaster", "8450.125"},
+    {"LarguraMaster", "410"},
+    {"ProfMaster", "305.5"},
+    {"AlturaMaster", "220"},
+    {"CustoUnidade", "1234.565"},
+    {"CustoMaster", "0.10"},
+    {"IPI", "15.00"},
+    {"Obs", "Não vai ao micro-ondas; embalagem \"presente\" com 'aspas'"},
+    {"Imprimir", "True"},
+};
+
+const std::map<std::string, std::string> kCompany = {
+    {"Nome", "Cerâmica Águas Claras Ltda."}, {"Endereco", "Rua São João, 1.234"},
+    {"Bairro", "Jardim Paulistano"},          {"Cidade", "Ribeirão Preto"},
+    {"Estado", "SP"},                         {"CEP", "14010-090"},
+    {"Telefone", "(16) 3610-0000"},           {"Fax", "(16) 3610-0001"},
+    {"Email", "vendas@aguasclaras.example"},  {"Homepage", "www.aguasclaras.example"},
+    {"CNPJ", "12.345.678/0001-90"},           {"IE", "582.123.456.789"},
+};
+
+void Fill(TDataSet& ds, const std::map<std::string, std::string>& values)
+{
+    for (const auto& [name, value] : values)
+        ds.FieldByName(name).SetAsString(value);
+}
+
+void ExpectValues(TDataSet& ds, const std::map<std::string, std::string>& values)
+{
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(ds.FieldByName(name).AsString(), value) << name;
+}
+
+void AddProduct(TDataSet& ds, const std::string& ref, const std::string& print = "False")
+{
+    ds.Insert();
+    ds.FieldByName("Referencia").SetAsString(ref);
+    ds.FieldByName("Imprimir").SetAsString(print);
+    ds.Post();
+}
+
+std::vector<std::string> References(TDataSet& ds)
+{
+    std::vector<std::string> refs;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        refs.push_back(ds.FieldByName("Referencia").AsString());
+    return refs;
+}
+
+struct CatalogueTest : ::testing::Test {
+    StoreFolder dir;
+    std::string path = dir.Path("catalogue.db");
+};
+
+// --- round trips ---
+
+TEST_F(CatalogueTest, EveryProductFieldAndThePhotoRoundTripExactly)
+{
+    const std::string photo = BmpBytes(7, 5, clRed);
+    {
+        TCatalogue store(path);
+        auto products = store.Products();
+        products->Insert();
+        Fill(*products, kProduct);
+        products->FieldByName("Foto").LoadPictureFromBytes(photo);
+        products->Post();
+    }
+    TCatalogue store(path);
+    auto products = store.Products();
+    ASSERT_EQ(products->RecordCount(), 1);
+    ExpectValues(*products, kProduct);
+    EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == photo);
+    EXPECT_EQ(products->FieldByName("Foto").PictureFormat(), "BMP");
+    EXPECT_EQ(products->FieldByName("CustoUnidade").AsDecimal(), *TDecimal::Parse("1234.565"));
+    EXPECT_EQ(products->FieldByName("CustoMaster").AsDecimal().ToString(), "0.10");
+    EXPECT_EQ(products->FieldByName("Quantidade").AsInteger(), 24);
+    EXPECT_TRUE(products->FieldByName("Imprimir").AsBoolean());
+    EXPECT_EQ(products->FieldByName("Marca").AsQString(), QString::fromUtf8("Pão de Açúcar"));
+}
+
+TEST_F(CatalogueTest, CompanyAndRepresentativeFieldsRoundTrip)
+{
+    std::map<std::string, std::string> representative = kCompany;
+    representative.erase("CNPJ");
+    representative.erase("IE");
+    representative["Nome"] = "José Antônio Conceição";
+    {
+        TCatalogue store(path);
+        auto company = store.Company();
+        company->Edit();
+        Fill(*company, kCompany);
+        company->Post();
+        auto reps = store.Representatives();
+        reps->Insert();
+        Fill(*reps, representative);
+        reps->Post();
+    }
+    TCatalogue store(path);
+    ExpectValues(*store.Company(), kCompany);
+    ExpectValues(*store.Representatives(), representative);
+    EXPECT_EQ(store.Representatives()->FindField("CNPJ"), nullptr);
+}
+
+TEST_F(CatalogueTest, EnteredNumbersAreNormalisedAndClearedFieldsAreNull)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    products->Insert();
+    struct Case { const char* field; const char* entered; const char* stored; };
+    const Case cases[] = {
+        {"CustoUnidade", "12,50", "12.50"},
+        {"Largura", " 7 ", "7"},
+        {"Quantidade", "+12", "12"},
+        {"Imprimir", "true", "True"},
+        {"Referencia", "  AB-1  ", "AB-1"},
+        {"Descricao", "  espaços mantidos ", "  espaços mantidos "},
+        {"IPI", "", ""},
+    };
+    for (const Case& c : cases) {
+        products->FieldByName(c.field).SetAsString(c.entered);
+        EXPECT_EQ(products->FieldByName(c.field).AsString(), c.stored) << c.field;
+    }
+    EXPECT_TRUE(products->FieldByName("IPI").IsNull());
+    products->Post();
+    EXPECT_TRUE(products->FieldByName("IPI").IsNull());
+    EXPECT_EQ(products->FieldByName("CustoUnidade").AsString(), "12.50");
+}
+
+TEST_F(CatalogueTest, ABadNumberOrFlagIsRefusedAndTheValueKept)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    products->Insert();
+    products->FieldByName("CustoUnidade").SetAsString("3.25");
+    products->FieldByName("Quantidade").SetAsString("6");
+    products->FieldByName("Imprimir").SetAsString("False");
+    struct Case { const char* field; const char* entered; const char* kept; };
+    const Case cases[] = {
+        {"CustoUnidade", "abc", "3.25"},
+        {"CustoUnidade", "1.234,56", "3.25"},
+        {"CustoUnidade", "R$ 3", "3.25"},
+        {"Quantidade", "1.5", "6"},
+        {"Quantidade", "doze", "6"},
+        {"Imprimir", "Sim", "False"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(products->FieldByName(c.field).SetAsString(c.entered), EConvertError) << c.entered;
+        EXPECT_EQ(products->FieldByName(c.field).AsString(), c.kept) << c.entered;
+    }
+    EXPECT_THROW(products->FieldByName("Foto").SetAsString("x"), EConvertError);
+}
+
+// --- the tables' rules ---
+
+TEST_F(CatalogueTest, ReferenceIsRequired)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (const char* ref : {"", "   "}) {
+        products->Insert();
+        products->FieldByName("Descricao").SetAsString("sem referência");
+        products->FieldByName("Referencia").SetAsString(ref);
+        try {
+            products->Post();
+            ADD_FAILURE() << "posted without a reference";
+        } catch (const EDatabaseConstraint& e) {
+            EXPECT_EQ(e.Message(), Utf8ToAnsi("O campo Referência é obrigatório."));
+        }
+        EXPECT_EQ(products->State(), TDataSetState::dsInsert);
+        products->Cancel();
+    }
+    EXPECT_EQ(products->RecordCount(), 0);
+    // Outside the data set, the table itself refuses a blank reference too.
+    TStatement raw(store.Database(), "INSERT INTO Produtos (Referencia) VALUES (?)");
+    raw.Bind(1, " ");
+    EXPECT_THROW(raw.Execute(), EDatabaseConstraint);
+}
+
+TEST_F(CatalogueTest, ReferenceIsUniqueIgnoringCaseAndBlanks)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    AddProduct(*products, "A1");
+    AddProduct(*products, "B1");
+    for (const char* ref : {"A1", "a1", " A1 "}) {
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString(ref);
+        try {
+            products->Post();
+            ADD_FAILURE() << ref << " posted twice";
+        } catch (const EDatabaseConstraint& e) {
+            EXPECT_NE(e.Message().find(Utf8ToAnsi("Já existe um registro com Referência")),
+                      std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(products->State(), TDataSetState::dsInsert);
+        products->Cancel();
+    }
+    // Renaming onto another record's reference is refused as well.
+    ASSERT_TRUE(products->Locate("Referencia", "B1"));
+    products->Edit();
+    products->FieldByName("Referencia").SetAsString("A1");
+    EXPECT_THROW(products->Post(), EDatabaseConstraint);
+    products->Cancel();
+    EXPECT_EQ(References(*products), (std::vector<std::string>{"A1", "B1"}));
+}
+
+TEST_F(CatalogueTest, TheCompanyTableHoldsExactlyOneRecord)
+{
+    TCatalogue store(path);
+    auto company = store.Company();
+    EXPECT_EQ(company->RecordCount(), 1);
+    EXPECT_THROW(company->Insert(), EDatabaseConstraint);
+    EXPECT_THROW(company->Delete(), EDatabaseConstraint);
+    EXPECT_EQ(company->State(), TDataSetState::dsBrowse);
+
+    for (const char* sql : {"INSERT INTO Empresa (id, Nome) VALUES (2, 'Outra')",
+                            "INSERT INTO Empresa (Nome) VALUES ('Outra')",
+                            "DELETE FROM Empresa", "UPDATE Empresa SET id = 5"}) {
+        TStatement st(store.Database(), sql);
+        EXPECT_THROW(st.Execute(), EDatabaseConstraint) << sql;
+    }
+    company->Edit();
+    company->FieldByName("Nome").SetAsString("Nova");
+    company->Post();
+    company->Refresh();
+    EXPECT_EQ(company->RecordCount(), 1);
+    EXPECT_EQ(company->FieldByName("Nome").AsString(), "Nova");
+}
+
+// --- filter, order, navigation, locate ---
+
+TEST_F(CatalogueTest, ThePrintFilterSelectsTheFlaggedProductsInReferenceOrder)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    AddProduct(*products, "d4", "True");
+    AddProduct(*products, "B2", "False");
+    AddProduct(*products, "a1", "True");
+    AddProduct(*products, "C3", "True");
+    EXPECT_EQ(References(*store.PrintedProducts()), (std::vector<std::string>{"a1", "C3", "d4"}));
+
+    products->SetFilter("Imprimir", "False");
+    EXPECT_EQ(References(*products), (std::vector<std::string>{"B2"}));
+    products->ClearFilter();
+    EXPECT_EQ(References(*products), (std::vector<std::string>{"a1", "B2", "C3", "d4"}));
+
+    store.SetAllPrintFlags(false);
+    EXPECT_TRUE(store.PrintedProducts()->IsEmpty());
+    store.SetAllPrintFlags(true);
+    EXPECT_EQ(store.PrintedProducts()->RecordCount(), 4);
+    EXPECT_THROW(products->SetFilter("Imprimir", "talvez"), EConvertError);
+    EXPECT_THROW(products->SetFilter("Nada", "x"), EDatabaseError);
+}
+
+TEST_F(CatalogueTest, NavigationMovesThroughTheRecordsAndStopsAtTheEnds)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    EXPECT_TRUE(products->Bof());
+    EXPECT_TRUE(products->Eof());
+    EXPECT_EQ(products->RecNo(), 0);
+    products->First();
+    EXPECT_TRUE(products->Eof());
+
+    for (const char* ref : {"P3", "P1", "P2"})
+        AddProduct(*products, ref);
+    auto ref = [&] { return products->FieldByName("Referencia").AsString(); };
+    products->First();
+    EXPECT_TRUE(products->Bof());
+    EXPECT_FALSE(products->Eof());
+    EXPECT_EQ(ref(), "P1");
+    products->Prior();
+    EXPECT_TRUE(products->Bof());
+    EXPECT_EQ(ref(), "P1");
+    products->Next();
+    EXPECT_EQ(ref(), "P2");
+    EXPECT_EQ(products->RecNo(), 2);
+    EXPECT_FALSE(products->Bof());
+    products->Last();
+    EXPECT_EQ(ref(), "P3");
+    EXPECT_TRUE(products->Eof());
+    products->Next();
+    EXPECT_EQ(ref(), "P3");
+    products->Prior();
+    EXPECT_EQ(ref(), "P2");
+    EXPECT_FALSE(products->Eof());
+    products->SetRecNo(99);
+    EXPECT_EQ(products->RecNo(), 3);
+    EXPECT_EQ(products->RecordCount(), 3);
+}
+
+TEST_F(CatalogueTest, LocateFindsByValueAndStaysPutWhenNothingMatches)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (const char* r : {"CAN-010", "CAN-020", "PRATO-1"})
+        AddProduct(*products, r);
+    products->Edit();
+    products->FieldByName("CustoUnidade").SetAsString("0.10");
+    products->FieldByName("Descricao").SetAsString("Prato fundo de cerâmica");
+    products->Post();  // on PRATO-1, the last added
+
+    struct Case { const char* field; const char* value; TLocateOptions options; const char* found; };
+    const Case cases[] = {
+        {"Referencia", "CAN-020", {}, "CAN-020"},
+        {"Referencia", "can-010", {.CaseInsensitive = true}, "CAN-010"},
+        {"Referencia", "can", {.CaseInsensitive = true, .PartialKey = true}, "CAN-010"},
+        {"Referencia", "PRA", {.PartialKey = true}, "PRATO-1"},
+        {"CustoUnidade", "0.1", {}, "PRATO-1"},
+        {"CustoUnidade", "0,100", {}, "PRATO-1"},
+        {"Descricao", "PRATO FUNDO DE CERÂMICA", {.CaseInsensitive = true}, "PRATO-1"},
+    };
+    for (const Case& c : cases) {
+        products->First();
+        ASSERT_TRUE(products->Locate(c.field, c.value, c.options)) << c.value;
+        EXPECT_EQ(products->FieldByName("Referencia").AsString(), c.found) << c.value;
+    }
+    ASSERT_TRUE(products->Locate("Referencia", "CAN-020"));
+    for (const char* missing : {"can-020", "XYZ", ""})
+        EXPECT_FALSE(products->Locate("Referencia", missing)) << missing;
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "CAN-020");
+    EXPECT_THROW(products->Locate("Nada", "x"), EDatabaseError);
+}
+
+// --- record operations and notifications ---
+
+// Records what a bound control hears.
+struct RecordingLink : TDataLink {
+    std::vector<std::string> events;
+    std::function<void()> onUpdate;
+    void ActiveChanged() override { events.push_back("active"); }
+    void DataSetChanged() override { events.push_back("dataset"); }
+    void DataSetScrolled() override { events.push_back("scrolled"); }
+    void RecordChanged(TField* f) override { events.push_back("record:" + (f ? f->FieldName() : "")); }
+    void EditingChanged() override { events.push_back("editing"); }
+    void UpdateData() override
+    {
+        events.push_back("update");
+        if (onUpdate)
+            onUpdate();
+    }
+    std::vector<std::string> Take() { return std::exchange(events, {}); }
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(CatalogueTest, RecordOperationsChangeStateAndTellBoundControls)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    AddProduct(*products, "A1");
+    AddProduct(*products, "B1");
+    TDataSource source(products.get());
+    RecordingLink link;
+    link.SetDataSource(&source);
+    int stateChanges = 0, dataChanges = 0;
+    source.OnStateChange = TNotifyEvent::Free([&](TObject*) { ++stateChanges; });
+    source.OnDataChange = TEvent<TObject*, TField*>::Free([&](TObject*, TField*) { ++dataChanges; });
+    link.Take();
+    products->First();
+    EXPECT_EQ(link.Take(), (Events{"scrolled"}));
+
+    products->Edit();
+    EXPECT_EQ(products->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(source.State(), TDataSetState::dsEdit);
+    products->FieldByName("Descricao").SetAsString("Caneca");
+    EXPECT_TRUE(products->Modified());
+    EXPECT_EQ(link.Take(), (Events{"editing", "record:Descricao"}));
+    products->Cancel();
+    EXPECT_EQ(link.Take(), (Events{"editing", "dataset"}));
+    EXPECT_EQ(products->FieldByName("Descricao").AsString(), "");
+
+    // A control's pending entry is written when the record is posted.
+    link.onUpdate = [&] { products->FieldByName("Marca").SetAsString("Pão de Açúcar"); };
+    products->Edit();
+    products->Post();
+    EXPECT_EQ(link.Take(), (Events{"editing", "update", "record:Marca", "editing", "dataset"}));
+    link.onUpdate = nullptr;
+    EXPECT_EQ(products->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(products->FieldByName("Marca").AsString(), "Pão de Açúcar");
+
+    products->Insert();
+    EXPECT_EQ(link.Take(), (Events{"editing", "dataset"}));
+    EXPECT_EQ(products->FieldByName("Imprimir").AsString(), "False");  // a new record's default
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "");
+    products->FieldByName("Referencia").SetAsString("0-PRIMEIRO");
+    products->Post();
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "0-PRIMEIRO");
+    EXPECT_EQ(products->RecNo(), 1);  // placed by its reference
+    link.Take();
+
+    products->Delete();
+    EXPECT_EQ(link.Take(), (Events{"dataset"}));
+    EXPECT_EQ(products->RecordCount(), 2);
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "A1");
+    EXPECT_GT(stateChanges, 0);
+    EXPECT_GT(dataChanges, 0);
+
+    TCatalogue again(path);
+    EXPECT_EQ(References(*again.Products()), (std::vector<std::string>{"A1", "B1"}));
+}
+
+TEST_F(CatalogueTest, MovingAwayPostsAChangedRecordAndCancelsAnUntouchedInsert)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    AddProduct(*products, "A1");
+    AddProduct(*products, "B1");
+    products->First();
+    products->Edit();
+    products->FieldByName("Obs").SetAsString("mudou");
+    products->Next();
+    EXPECT_EQ(products->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "B1");
+    products->First();
+    EXPECT_EQ(products->FieldByName("Obs").AsString(), "mudou");
+
+    products->Insert();
+    products->Last();
+    EXPECT_EQ(products->RecordCount(), 2);
+    // Deleting while inserting drops the new record only.
+    products->Insert();
+    products->Delete();
+    EXPECT_EQ(products->RecordCount(), 2);
+}
+
+TEST_F(CatalogueTest, EditingNeedsEditModeAndEditOnAnEmptyTableInserts)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    EXPECT_THROW(products->FieldByName("Referencia").SetAsString("X"), EDatabaseError);
+    EXPECT_THROW(products->Delete(), EDatabaseError);
+    products->Edit();
+    EXPECT_EQ(products->State(), TDataSetState::dsInsert);
+    products->Cancel();
+    EXPECT_THROW(products->FieldByName("Nada"), EDatabaseError);
+}
+
+TEST_F(CatalogueTest, BoundObjectsMayGoInAnyOrder)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    {
+        auto source = std::make_unique<TDataSource>(products.get());
+        RecordingLink link;
+        link.SetDataSource(source.get());
+        source.reset();  // the link forgets its source
+        EXPECT_EQ(link.DataSource(), nullptr);
+    }
+    TDataSource source(products.get());
+    RecordingLink link;
+    link.SetDataSource(&source);
+    products.reset();  // the source forgets its data set
+    EXPECT_EQ(source.DataSet(), nullptr);
+    EXPECT_FALSE(link.Active());
+}
+
+// --- photos ---
+
+TEST_F(CatalogueTest, APhotoLoadsFromABitmapOrJpegFileChosenByItsExtension)
+{
+    const std::string bmp = BmpBytes(9, 4, clGreen), jpeg = JpegBytes(16, 8);
+    WriteBytes(dir.Path("foto.bmp"), bmp);
+    WriteBytes(dir.Path("Foto Ação.JPG"), jpeg);
+    TCatalogue store(path);
+    auto products = store.Products();
+    products->Insert();
+    products->FieldByName("Referencia").SetAsString("F1");
+    products->FieldByName("Foto").LoadPictureFromFile(dir.Path("foto.bmp"));
+    products->Post();
+    products->Insert();
+    products->FieldByName("Referencia").SetAsString("F2");
+    products->FieldByName("Foto").LoadPictureFromFile(dir.Path("Foto Ação.JPG"));
+    products->Post();
+
+    products->First();
+    EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == bmp);
+    TPicture picture;
+    products->FieldByName("Foto").LoadIntoPicture(picture);
+    EXPECT_EQ(picture.Width(), 9);
+    EXPECT_EQ(picture.Height(), 4);
+    products->Next();
+    EXPECT_EQ(products->FieldByName("Foto").PictureFormat(), "JPEG");
+    EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == jpeg);
+
+    // Cleared, the photo is gone from the file as well.
+    products->Edit();
+    products->FieldByName("Foto").Clear();
+    products->Post();
+    TCatalogue again(path);
+    auto reread = again.Products();
+    reread->Last();
+    EXPECT_TRUE(reread->FieldByName("Foto").IsNull());
+    EXPECT_EQ(reread->FieldByName("Foto").PictureBytes(), "");
+}
+
+TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
+{
+    const std::string good = BmpBytes(5, 5, clRed);
+    std::string damaged = good;
+    damaged.resize(30);  // header cut inside the bitmap information
+    WriteBytes(dir.Path("boa.bmp"), good);
+    WriteBytes(dir.Path("danificada.bmp"), damaged);
+    WriteBytes(dir.Path("texto.bmp"), "isto não é uma imagem");
+    WriteBytes(dir.Path("jpeg-com-nome.bmp"), JpegBytes(4, 4));
+    WriteBytes(dir.Path("quebrada.jpg"), "\xFF\xD8\xFF\xE0 cut");
+    WriteBytes(dir.Path("foto.gif"), "GIF89a");
+
+    TCatalogue store(path);
+    auto products = store.Products();
+    products->Insert();
+    products->FieldByName("Referencia").SetAsString("F1");
+    products->FieldByName("Foto").LoadPictureFromFile(dir.Path("boa.bmp"));
+    products->Post();
+
+    struct Case { const char* file; const char* message; };
+    const Case cases[] = {
+        {"danificada.bmp", nullptr},
+        {"texto.bmp", nullptr},
+        {"jpeg-com-nome.bmp", nullptr},
+        {"quebrada.jpg", nullptr},
+        {"foto.gif", "Unknown picture file extension (.gif)"},
+    };
+    products->Edit();
+    for (const Case& c : cases) {
+        try {
+            products->FieldByName("Foto").LoadPictureFromFile(dir.Path(c.file));
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const EInvalidGraphic& e) {
+            if (c.message)
+                EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == good) << c.file;
+        EXPECT_FALSE(products->Modified()) << c.file;
+    }
+    EXPECT_THROW(products->FieldByName("Foto").LoadPictureFromFile(dir.Path("nao-existe.bmp")),
+                 EFOpenError);
+    EXPECT_THROW(products->FieldByName("Foto").LoadPictureFromBytes("nada"), EInvalidGraphic);
+    products->Post();
+    TCatalogue again(path);
+    EXPECT_TRUE(again.Products()->FieldByName("Foto").PictureBytes() == good);
+}
+
+// --- the report engine's view ---
+
+TEST_F(CatalogueTest, TheReportEngineReadsSingleByteTextsAndPhotoBytes)
+{
+    const std::string photo = BmpBytes(3, 3, clYellow);
+    TCatalogue store(path);
+    {
+        auto products = store.Products();
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString("B-2");
+        products->FieldByName("Descricao").SetAsString("Caneca ☕ de café");
+        products->FieldByName("CustoUnidade").SetAsString("1234.565");
+        products->FieldByName("Imprimir").SetAsString("True");
+        products->FieldByName("Foto").LoadPictureFromBytes(photo);
+        products->Post();
+        AddProduct(*products, "A-1", "True");
+        AddProduct(*products, "C-3", "False");
+    }
+    auto printed = store.PrintedProducts();
+    printed->FieldByName("CustoUnidade").SetDisplayFormat(TField::TDisplayFormat{});
+    IRlDataSet& report = *printed;
+    std::vector<AnsiString> refs, descriptions, costs;
+    for (report.First(); !report.Eof(); report.Next()) {
+        refs.push_back(report.FieldText("referencia"));
+        descriptions.push_back(report.FieldText("Descricao"));
+        costs.push_back(report.FieldText("CustoUnidade"));
+    }
+    EXPECT_EQ(refs, (std::vector<AnsiString>{"A-1", "B-2"}));
+    EXPECT_EQ(descriptions[1], "Caneca ? de caf\xE9");  // Windows-1252
+    EXPECT_EQ(costs, (std::vector<AnsiString>{"", "1.234,56"}));
+    EXPECT_EQ(printed->FieldByName("CustoUnidade").AsString(), "1234.565");
+    EXPECT_TRUE(report.HasField("FOTO"));
+    EXPECT_FALSE(report.HasField("Nada"));
+    EXPECT_EQ(report.FieldText("Nada"), "");
+    report.First();
+    report.Next();
+    EXPECT_TRUE(report.FieldBytes("Foto") == photo);
+    EXPECT_EQ(report.FieldBytes("Descricao"), "");
+    printed->Close();
+    EXPECT_FALSE(report.Active());
+    report.First();
+    EXPECT_TRUE(report.Eof());
+}
+
+// --- opening older and foreign files ---
+
+TEST_F(CatalogueTest, AnEmptyVersionZeroFileGetsTheCurrentSchema)
+{
+    for (bool sqliteHeader : {false, true}) {
+        const std::string file = dir.Path(sqliteHeader ? "v0.db" : "empty.db");
+        if (sqliteHeader) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            sqlite3_exec(db, "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        } else {
+            WriteBytes(file, "");
+        }
+        TCatalogue store(file);
+        EXPECT_EQ(store.Database().SchemaVersion(), catalogue::kSchemaVersion);
+        EXPECT_EQ(store.Company()->RecordCount(), 1);
+        // Every field the data sets name is a column of its table.
+        for (const TTableDef* def : {&catalogue::EmpresaTable(), &catalogue::ProdutosTable(),
+                                     &catalogue::RepresentantesTable()}) {
+            TStatement columns(store.Database(),
+                               "SELECT name FROM pragma_table_info(?)");
+            columns.Bind(1, def->Name);
+            std::vector<std::string> names;
+            while (columns.Step())
+                names.push_back(columns.Text(0));
+            for (const TFieldDef& f : def->Fields) {
+                EXPECT_NE(std::find(names.begin(), names.end(), f.Name), names.end()) << f.Name;
+                if (f.Type == TFieldType::ftPicture)
+                    EXPECT_NE(std::find(names.begin(), names.end(), TTableDef::FormatColumn(f)),
+                              names.end());
+            }
+        }
+    }
+}
+
+TEST_F(CatalogueTest, AForeignOrNewerDatabaseIsRefusedAndKept)
+{
+    struct Case { const char* name; const char* sql; };
+    const Case cases[] = {
+        {"another program's", "CREATE TABLE Clientes (nome TEXT); INSERT INTO Clientes VALUES ('x')"},
+        {"a newer Mercalis's", "CREATE TABLE Produtos (id INTEGER PRIMARY KEY); PRAGMA user_version = 9"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = dir.Path(std::string(c.name) + ".db");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        const std::string before = ReadBytes(file);
+        EXPECT_THROW(TCatalogue store(file), EDatabaseError) << c.name;
+        EXPECT_TRUE(ReadBytes(file) == before) << c.name << ": the file was changed";
+    }
+}
+
+TEST(CatalogueLocation, TheDefaultFileLivesInTheUsersDataFolder)
+{
+    QTemporaryDir home;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const std::string p = TCatalogue::DefaultPath();
+    qputenv("XDG_DATA_HOME", old);
+    EXPECT_EQ(p, (home.path() + "/Mercalis/mercalis.db").toStdString());
+    EXPECT_TRUE(QDir(home.path() + "/Mercalis").exists());
+}
+
+}  // namespace
