@@ -78,6 +78,13 @@ void TComponent::SetName(const AnsiString& name)
         if (other && other != this)
             throw EComponentError("A component named " + name + " already exists");
     }
+    if (owner_) {
+        auto it = owner_->byName_.find(Key(name_));
+        if (it != owner_->byName_.end() && it->second == this)
+            owner_->byName_.erase(it);
+        if (!name.empty())
+            owner_->byName_[Key(name)] = this;
+    }
     name_ = name;
 }
 
@@ -100,10 +107,8 @@ TComponent* TComponent::FindComponent(std::string_view name) const
 {
     if (name.empty())
         return nullptr;
-    for (TComponent* c : components_)
-        if (AnsiSameText(c->name_, name))
-            return c;
-    return nullptr;
+    auto it = byName_.find(Key(name));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 void TComponent::InsertComponent(TComponent* component)
@@ -129,14 +134,20 @@ void TComponent::RemoveComponent(TComponent* component)
 void TComponent::Insert(TComponent* component)
 {
     components_.push_back(component);
+    if (!component->name_.empty())
+        byName_[Key(component->name_)] = component;
     component->owner_ = this;
 }
 
 void TComponent::Remove(TComponent* component)
 {
-    auto it = std::find(components_.begin(), components_.end(), component);
-    if (it != components_.end())
-        components_.erase(it);
+    // Components mostly leave last first (an owner frees them so).
+    auto it = std::find(components_.rbegin(), components_.rend(), component);
+    if (it != components_.rend())
+        components_.erase(std::next(it).base());
+    auto named = byName_.find(Key(component->name_));
+    if (named != byName_.end() && named->second == component)
+        byName_.erase(named);
     component->owner_ = nullptr;
 }
 

@@ -107,6 +107,7 @@ private:
     bool loading_ = false;
     bool destroying_ = false;
     std::vector<TComponent*> components_;
+    std::map<AnsiString, TComponent*> byName_; // owned components by upper-case name
     std::vector<TComponent*> freeNotifies_;
     std::map<AnsiString, Method> methods_;
     std::map<std::pair<const TPersistent*, AnsiString>, AnsiString> handlerNames_;

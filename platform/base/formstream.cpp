@@ -601,9 +601,9 @@ public:
     ~TFormReader()
     {
         // After a failure: whatever is still ours is no longer loading.
-        for (TComponent* c : touched_)
-            if (c == root_ || Owned(c))
-                c->loading_ = false;
+        for (const Touched& t : touched_)
+            if (!t.alive.expired())
+                t.component->loading_ = false;
     }
 
     void Read()
@@ -631,14 +631,14 @@ public:
         if (lex_.Peek().kind != Token::Kind::End)
             Fail(lex_.Line(), "End of file expected but " + Describe(lex_.Peek()) + " found");
         ctx_.RunFixups();
-        for (TComponent* c : touched_)
-            c->loading_ = false;
-        // A Loaded may free components; call only those still owned as read.
+        for (const Touched& t : touched_)
+            t.component->loading_ = false;
+        // A Loaded may free components; call only those still alive.
         const auto loaded = std::move(touched_);
         touched_.clear();
-        for (TComponent* c : loaded)
-            if (c == root_ || Owned(c))
-                c->Loaded();
+        for (const Touched& t : loaded)
+            if (!t.alive.expired())
+                t.component->Loaded();
     }
 
 private:
@@ -647,13 +647,10 @@ private:
         return lex_.IsKeyword("object") || lex_.IsKeyword("inherited") || lex_.IsKeyword("inline");
     }
 
-    bool Owned(TComponent* c) const
-    {
-        for (int i = 0; i < root_->ComponentCount(); ++i)
-            if (root_->Components(i) == c)
-                return true;
-        return false;
-    }
+    struct Touched {
+        TComponent* component;
+        std::weak_ptr<const void> alive;
+    };
 
     // "Name: TClass", "TClass" or ": TClass".
     std::pair<AnsiString, AnsiString> ReadHeader()
@@ -683,8 +680,8 @@ private:
 
     void Touch(TComponent* c)
     {
-        if (alive_.insert(c).second) {
-            touched_.push_back(c);
+        if (seen_.insert(c).second) {
+            touched_.push_back(Touched{c, c->Liveness()});
             c->loading_ = true;
         }
     }
@@ -763,8 +760,8 @@ private:
     TComponent* root_;
     Lexer lex_;
     Context ctx_;
-    std::vector<TComponent*> touched_;
-    std::set<TComponent*> alive_;
+    std::vector<Touched> touched_;
+    std::set<TComponent*> seen_;
     std::vector<TComponent*> stack_;
 };
 

@@ -137,6 +137,31 @@ TEST_F(FormTest, LoadedRunsOnceForEveryComponentReadInFileOrderAfterLoading)
     EXPECT_FALSE(form.Loading());
 }
 
+namespace {
+// Frees a component named Victim when loaded, as a Loaded may tidy up a form.
+class TKiller : public TLabel {
+public:
+    using TLabel::TLabel;
+    AnsiString ClassName() const override { return "TKiller"; }
+    void Loaded() override
+    {
+        TLabel::Loaded();
+        delete Owner()->FindComponent("Victim");
+    }
+};
+} // namespace
+
+TEST_F(FormTest, ALoadedThatFreesALaterComponentSkipsIt)
+{
+    // A Loaded may free a component read after it; that one must not be called.
+    RegisterComponentClass<TKiller>("TKiller");
+    TTestForm form;
+    ReadForm(&form, "object F: TTestForm\n  object K: TKiller\n  end\n  object Victim: TRlLabel\n  end\n"
+                    "  object After: TRlLabel\n  end\nend\n");
+    EXPECT_EQ(form.FindComponent("Victim"), nullptr);
+    EXPECT_EQ(LoadedLog(), (std::vector<std::string>{"F", "K", "After"}));
+}
+
 TEST_F(FormTest, LoadingAssignsOnlyWhatTheTextHolds)
 {
     // Two forms share one settings object: the second form's values win where both
