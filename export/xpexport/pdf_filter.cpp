@@ -1,0 +1,729 @@
+// The PDF writer. The file is written in one pass, front to back (PDF 1.3 reference):
+//   header, catalog (1);
+//   per page: page object, contents object with its stream, length object, the page's
+//   image objects;
+//   page tree (2), resources (5), procedure set (4), fonts, document information (3);
+//   cross-reference table; trailer.
+// Object numbers are handed out as the writer needs them, so the cross-reference table
+// is sorted by number at the end. This file follows that order.
+#include "xpexport/pdf_filter.h"
+
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/numfmt.h"
+#include "base/streams.h"
+#include "graphics/bitmap.h"
+#include "report/frame.h"
+#include "report/printables.h"
+#include "report/printer.h"
+#include "xpexport/settings.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QTimeZone>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kCRLF = "\r\n";
+constexpr const char* kDisplayName = "Adobe Acrobat Document";
+constexpr const char* kExtension = "pdf";
+constexpr const char* kHeader = "%PDF-1.3";
+constexpr const char* kPackVersion = "1.1";
+constexpr const char* kCreateFailed =
+    "File could not be created.\r\nMake sure it is not in use or specify another name";
+
+// Objects with fixed roles.
+constexpr int kCatalogObject = 1;
+constexpr int kPagesObject = 2;
+constexpr int kInfoObject = 3;
+constexpr int kProcSetObject = 4;
+constexpr int kResourcesObject = 5;
+constexpr int kFirstFreeObject = 6;
+
+// Every cross-reference entry is "nnnnnnnnnn ggggg k" CR LF.
+constexpr std::size_t kXRefEntrySize = 20;
+constexpr int kFreeGeneration = 65535;
+
+// Points per 0.1 mm are 72 / 254.
+long double TenthsToPoints(long double v) { return v / 254 * 72; }
+
+TXpPDFSettings& Settings() { return *ExportSettings().PDF(); }
+
+TXpPdfClock& Clock()
+{
+    static TXpPdfClock clock;
+    return clock;
+}
+
+// The rich-text printable lives in the printables module above this one; it is known
+// here by its class name only.
+bool IsRichTextPrintable(const TObject* object)
+{
+    return object && object->ClassName().find("RichText") != AnsiString::npos;
+}
+
+// The font key: the name without blanks, then ",Bold", ",Italic" or ",BoldItalic".
+AnsiString FontKey(const TXpFontAttrib& font)
+{
+    AnsiString key;
+    key.reserve(font.FontName.size() + 11);
+    for (char c : font.FontName)
+        if (c != ' ')
+            key += c;
+    const bool bold = font.FontStyle.Contains(fsBold);
+    const bool italic = font.FontStyle.Contains(fsItalic);
+    if (bold || italic)
+        key += ',';
+    if (bold)
+        key += "Bold";
+    if (italic)
+        key += "Italic";
+    return key;
+}
+
+// The picture's samples as 8-bit RGB, rows top to bottom without padding, compressed
+// with zlib for /FlateDecode.
+std::vector<std::uint8_t> FlateRgbSamples(const TBitmap& bitmap)
+{
+    const QImage rgb = bitmap.Image().convertToFormat(QImage::Format_RGB888);
+    const std::size_t rowBytes = std::size_t(rgb.width()) * 3;
+    std::vector<std::uint8_t> raw(rowBytes * std::size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(raw.data() + rowBytes * std::size_t(y), rgb.constScanLine(y), rowBytes);
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<std::uint8_t> packed(size);
+    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw EInvalidGraphic("The picture could not be compressed");
+    packed.resize(size);
+    return packed;
+}
+
+}  // namespace
+
+// ---- The byte writer behind PdfFile ------------------------------------------------------
+
+TPdfFileWriter::TPdfFileWriter(const AnsiString& fileName)
+    : file_(std::make_unique<TFileStream>(fileName, fmCreate | fmShareExclusive))
+{
+    buffer_.reserve(kBufferSize);
+}
+
+// Bytes still buffered here belong to a pass that failed; they are dropped.
+TPdfFileWriter::~TPdfFileWriter() = default;
+
+void TPdfFileWriter::Append(std::string_view bytes)
+{
+    offset_ += std::int64_t(bytes.size());
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        Flush();
+        if (bytes.size() > kBufferSize) {
+            file_->WriteString(bytes);
+            return;
+        }
+    }
+    buffer_.append(bytes);
+}
+
+void TPdfFileWriter::Flush()
+{
+    if (!buffer_.empty()) {
+        file_->WriteString(buffer_);
+        buffer_.clear();
+    }
+}
+
+void TPdfFileWriter::Close()
+{
+    Flush();
+    file_.reset();
+}
+
+// ---- Clock and dates ---------------------------------------------------------------------
+
+TXpPdfClock SetPdfClock(TXpPdfClock clock)
+{
+    TXpPdfClock previous = std::move(Clock());
+    Clock() = std::move(clock);
+    return previous;
+}
+
+TXpDateTime SystemLocalTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+int SystemStandardBias()
+{
+    // Seconds east of UTC without daylight saving; the bias counts the other way.
+    const int east = QTimeZone::systemTimeZone().standardTimeOffset(QDateTime::currentDateTime());
+    return -east / 60;
+}
+
+AnsiString PdfTimeZoneSuffix(int Bias)
+{
+    const int magnitude = Bias < 0 ? -Bias : Bias;
+    AnsiString s = Bias > 0 ? "-" : "+";
+    s += IntToStrPadded(magnitude / 60, 2);
+    s += '\'';
+    s += IntToStrPadded(magnitude % 60, 2);
+    s += '\'';
+    return s;
+}
+
+AnsiString PdfCreationDate(const TXpDateTime& Time, int Bias)
+{
+    return "D:" + IntToStrPadded(Time.Year, 4) + IntToStrPadded(Time.Month, 2) +
+           IntToStrPadded(Time.Day, 2) + IntToStrPadded(Time.Hour, 2) +
+           IntToStrPadded(Time.Minute, 2) + IntToStrPadded(Time.Second, 2) +
+           PdfTimeZoneSuffix(Bias);
+}
+
+// ---- Names, units, numbers, strings --------------------------------------------------------
+
+TXpPDFFilter::~TXpPDFFilter() = default;
+
+AnsiString TXpPDFFilter::GetFileExtension() { return kExtension; }
+AnsiString TXpPDFFilter::GetDisplayName() { return kDisplayName; }
+
+long double TXpPDFFilter::ConvertX(long double Value) { return TenthsToPoints(Value); }
+
+long double TXpPDFFilter::ConvertY(long double Value)
+{
+    const long double v = TenthsToPoints(Value);
+    return PageHeight != 0 ? PageHeight - v : v;
+}
+
+TFloatRect TXpPDFFilter::ConvertRect(const TFloatRect& R)
+{
+    return FloatRect(ConvertX(R.X), ConvertY(R.Y), ConvertX(R.Width), TenthsToPoints(R.Height));
+}
+
+void TXpPDFFilter::ConvertSize(const TSize& Extent, long double& Width, long double& Height)
+{
+    const TXpExportSettings& settings = ExportSettings();
+    Width = settings.PixelsPerUnitX != 0 ? ConvertX(Extent.cx / settings.PixelsPerUnitX) : 0;
+    Height = settings.PixelsPerUnitY != 0 ? TenthsToPoints(Extent.cy / settings.PixelsPerUnitY) : 0;
+}
+
+AnsiString TXpPDFFilter::FormatNumber(long double Value)
+{
+    AnsiString text = FormatFixed(Value, 4);
+    const char* sep = std::localeconv()->decimal_point;
+    if (sep && *sep && std::strcmp(sep, ".") != 0)
+        text = ReplaceAllIgnoreCase(text, sep, ".");
+    return text;
+}
+
+AnsiString TXpPDFFilter::EscapeText(const AnsiString& Text)
+{
+    AnsiString s = ReplaceAllIgnoreCase(Text, "\\", "\\\\");
+    s = ReplaceAllIgnoreCase(s, "(", "\\(");
+    return ReplaceAllIgnoreCase(s, ")", "\\)");
+}
+
+// ---- Objects -------------------------------------------------------------------------------
+
+int TXpPDFFilter::NewObject() { return ++LastObject; }
+
+AnsiString TXpPDFFilter::ObjHeader(int Number) { return IntToStr(Number) + " 0 obj"; }
+AnsiString TXpPDFFilter::ObjRef(int Number) { return IntToStr(Number) + " 0 R"; }
+
+void TXpPDFFilter::AddXRef(std::int64_t Offset, int Number) { XRefList.push_back({Offset, Number}); }
+
+void TXpPDFFilter::WriteObject(const AnsiString& Body, int Number, bool Close)
+{
+    WriteObjectText(Body.find(kCRLF) != AnsiString::npos ? Dictionary(Body) : Body, Number, Close);
+}
+
+AnsiString TXpPDFFilter::Dictionary(const AnsiString& Body)
+{
+    return "<<" + AnsiString(kCRLF) + Body + kCRLF + ">>";
+}
+
+void TXpPDFFilter::WriteObjectText(const AnsiString& Body, int Number, bool Close)
+{
+    AnsiString text = ObjHeader(Number);
+    text += kCRLF;
+    text += Body;
+    text += kCRLF;
+    if (Close) {
+        text += "endobj";
+        text += kCRLF;
+    }
+    AddXRef(PdfFile->Offset(), Number);
+    PdfFile->Append(text);
+}
+
+AnsiString TXpPDFFilter::XRefEntry(std::int64_t Offset, int Generation, char Kind)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10lld %.5d %c", static_cast<long long>(Offset), Generation, Kind);
+    return buf;
+}
+
+TMemoryStream& TXpPDFFilter::Content() { return static_cast<TMemoryStream&>(*OutStream); }
+
+// Drops the file and every buffer; after a write error the pass is over for this writer.
+void TXpPDFFilter::Release()
+{
+    PdfFile.reset();
+    PictureStream.reset();
+    OutStream.reset();
+    FontList.clear();
+    ImageList.clear();
+    PagePictures.clear();
+    XRefList.clear();
+    pageOpen_ = false;
+}
+
+// ---- Header and catalog --------------------------------------------------------------------
+
+void TXpPDFFilter::BeginDocument()
+{
+    try {
+        if (FileExists(BaseName))
+            DeleteFile(BaseName);
+        PdfFile = std::make_unique<TPdfFileWriter>(BaseName);
+        PictureStream = std::make_unique<TMemoryStream>();
+        OutStream = std::make_unique<TMemoryStream>();
+    } catch (const std::exception&) {
+        Release();
+        Aborted = true;
+        MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    FontList.clear();
+    ImageList.clear();
+    PagePictures.clear();
+    XRefList.clear();
+    KidsText.clear();
+    LastObject = kFirstFreeObject - 1;
+    pageOpen_ = false;
+    pagesWritten_ = 0;
+    try {
+        PdfFile->Append(AnsiString(kHeader) + kCRLF);
+        WriteObject("/Type /Catalog" + AnsiString(kCRLF) + "/Pages " + ObjRef(kPagesObject),
+                    kCatalogObject, true);
+    } catch (...) {
+        Release();
+        Aborted = true;
+        throw;
+    }
+}
+
+// ---- A page: its numbers, its content ------------------------------------------------------
+
+void TXpPDFFilter::BeginPage()
+{
+    if (Aborted || !PdfFile)
+        return;
+    // A page left open (no ClosePage came) is finished, so its reserved objects exist.
+    if (pageOpen_)
+        ClosePage();
+    PagePictures.clear();
+    Content().Clear();
+    PictureStream->Clear();
+    PageObject = NewObject();
+    ContentsObject = NewObject();
+    KidsText += " " + ObjRef(PageObject);
+    LengthObject = NewObject();
+    pageOpen_ = true;
+}
+
+void TXpPDFFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
+{
+    if (!OutStream)
+        return;
+    TXpTextRec item = Item;
+    if (item.Alignment == taRightJustify)
+        item.X = item.X - item.Width - 2;
+    else if (item.Alignment == taCenter)
+        item.X = item.X - item.Width / 2 - 1;
+
+    const AnsiString key = FontKey(item.Font);
+    int fontIndex = -1;
+    for (std::size_t i = 0; i < FontList.size(); ++i)
+        if (AnsiSameText(FontList[i].Key, key)) {
+            fontIndex = int(i);
+            break;
+        }
+    if (fontIndex < 0) {
+        FontList.push_back({key, NewObject()});
+        fontIndex = int(FontList.size()) - 1;
+    }
+
+    const AnsiString color = ColorToPdfRgb(item.Font.FontColor);
+    AnsiString block;
+    block.reserve(96 + Text.size());
+    block += "BT";
+    block += kCRLF;
+    block += color + " rg" + kCRLF;
+    block += "/F" + IntToStr(fontIndex) + " " + IntToStr(item.Font.FontSize) + " Tf" + kCRLF;
+    block += FormatNumber(item.X) + " " + FormatNumber(item.Y - item.Height + 1) + " Td (" + Text +
+             ") Tj" + kCRLF;
+    block += "ET";
+    if (item.Font.FontStyle.Contains(fsUnderline))
+        block += kCRLF + color + " RG" + kCRLF + DecorationLine(false, item);
+    if (item.Font.FontStyle.Contains(fsStrikeOut))
+        block += kCRLF + color + " RG" + kCRLF + DecorationLine(true, item);
+
+    if (LabelMode && LabelLines) {
+        LabelLines->Add(block);
+        return;
+    }
+    block += kCRLF;
+    OutStream->WriteString(block);
+}
+
+AnsiString TXpPDFFilter::DecorationLine(bool StrikeOut, const TXpTextRec& Item)
+{
+    long double t = static_cast<long double>(Item.Font.FontSize) / 10;
+    long double y;
+    if (!StrikeOut) {
+        y = Item.Y - 2 * t + 1;
+    } else {
+        t = t / 2;
+        y = Item.Y + Item.Height / 5;
+    }
+    y = y - Item.Height + 1;
+    if (t < 1)
+        t = 1;
+    return FormatNumber(t) + " w" + kCRLF + FormatNumber(Item.X) + " " + FormatNumber(y) + " m" +
+           kCRLF + FormatNumber(Item.X + Item.Width) + " " + FormatNumber(y) + " l" + kCRLF + "S";
+}
+
+AnsiString TXpPDFFilter::PdfFrameBlock(const TRlFrame* Frame, const TFloatRect& R)
+{
+    if (!Frame || !Frame->DrawsAnySide())
+        return {};
+    AnsiString s = kCRLF + IntToStr(Frame->Width()) + " w" + kCRLF + ColorToPdfRgb(Frame->Color()) +
+                   " RG";
+    const AnsiString left = FormatNumber(R.X);
+    const AnsiString right = FormatNumber(R.X + R.Width);
+    const AnsiString top = FormatNumber(R.Y);
+    const AnsiString bottom = FormatNumber(R.Y - R.Height);
+    if (FrameHasAllSides(Frame)) {
+        s += kCRLF + left + " " + bottom + " " + FormatNumber(R.Width) + " " + FormatNumber(R.Height) +
+             " re" + kCRLF + "S";
+        return s;
+    }
+    auto segment = [&](const AnsiString& x1, const AnsiString& y1, const AnsiString& x2,
+                       const AnsiString& y2) {
+        s += kCRLF + x1 + " " + y1 + " m" + kCRLF + x2 + " " + y2 + " l" + kCRLF + "S";
+    };
+    if (Frame->DrawTop())
+        segment(left, top, right, top);
+    if (Frame->DrawRight())
+        segment(right, top, right, bottom);
+    if (Frame->DrawBottom())
+        segment(right, bottom, left, bottom);
+    if (Frame->DrawLeft())
+        segment(left, bottom, left, top);
+    return s;
+}
+
+void TXpPDFFilter::WriteBox(const TFloatRect& R, TColor Color, TRlFrame* Frame, bool Filled,
+                            bool LabelBox, bool FixedHeight, bool FixedWidth, AnsiString& Markup)
+{
+    AnsiString fill;
+    if (Filled)
+        fill = "0 w" + AnsiString(kCRLF) + ColorToPdfRgb(Color) + " rg" + kCRLF + FormatNumber(R.X) +
+               " " + FormatNumber(R.Y - R.Height) + " " + FormatNumber(R.Width) + " " +
+               FormatNumber(R.Height) + " re" + kCRLF + "f";
+    Markup = "q" + AnsiString(kCRLF) + fill + PdfFrameBlock(Frame, R) + kCRLF + "Q";
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+void TXpPDFFilter::FindReusableImage(TObject* AObject, bool& UniqueImage, int& ReuseImageIndex)
+{
+    UniqueImage = UniqueImage || dynamic_cast<TRlDBImage*>(AObject) != nullptr;
+    ReuseImageIndex = -1;
+    const TXpExportSettings& settings = ExportSettings();
+    if (settings.OnEncodeGraphic.Assigned())
+        settings.OnEncodeGraphic(this, AObject, UniqueImage, ReuseImageIndex);
+    if (UniqueImage) {
+        ReuseImageIndex = -1;
+        return;
+    }
+    if (ReuseImageIndex == -1) {
+        for (std::size_t i = 0; i < ImageList.size(); ++i)
+            if (ImageList[i].Source == AObject) {
+                ReuseImageIndex = int(i);
+                break;
+            }
+    } else if (ReuseImageIndex < -1 || ReuseImageIndex >= int(ImageList.size())) {
+        ReuseImageIndex = -1;
+    }
+}
+
+void TXpPDFFilter::WriteGraphic(TObject* Control, TGraphic* Graphic, const TFloatRect& R,
+                                bool UniqueImage, AnsiString& Markup)
+{
+    Markup.clear();
+    if (!Settings().ExportImages() || !PictureStream)
+        return;
+    int index = -1;
+    FindReusableImage(Control, UniqueImage, index);
+    auto* printable = dynamic_cast<TRlPrintable*>(Control);
+    const bool framed = printable && !IsRichTextPrintable(Control);
+    if (index != -1) {
+        Markup = PlaceImage(index, R, framed ? &printable->Frame() : nullptr, framed);
+        return;
+    }
+    if (auto* bitmap = dynamic_cast<TBitmap*>(Graphic)) {
+        Markup = WriteImageObject(bitmap, R, Control, true);
+    } else if (Graphic) {
+        // Any other graphic is drawn onto a bitmap of its own size first.
+        TBitmap bitmap(Graphic->Width(), Graphic->Height(), Settings().ImagePixelFormat());
+        bitmap.SetImage(Graphic->ToImage());
+        Markup = WriteImageObject(&bitmap, R, Control, true);
+    } else if (printable) {
+        const std::unique_ptr<TBitmap> bitmap = PictureBitmap(printable, Settings().ImagePixelFormat());
+        Markup = WriteImageObject(bitmap.get(), R, Control, true);
+    }
+}
+
+void TXpPDFFilter::WriteShapeImage(TRlShape* Shape, const TFloatRect& R, AnsiString& Markup)
+{
+    Markup.clear();
+    if (!Shape || !PictureStream)
+        return;
+    bool unique = false;
+    int index = -1;
+    FindReusableImage(Shape, unique, index);
+    if (index != -1) {
+        Markup = PlaceImage(index, R, nullptr, false);
+        return;
+    }
+    const std::unique_ptr<TBitmap> bitmap = ShapeBitmap(Shape, Settings().ImagePixelFormat());
+    Markup = WriteImageObject(bitmap.get(), R, Shape, false);
+}
+
+AnsiString TXpPDFFilter::WriteImageObject(const TBitmap* Bitmap, const TFloatRect& R,
+                                          TObject* AObject, bool DrawFrame)
+{
+    // ifJPG and ifGIF store JPEG data. ifBMP stores the samples as 8-bit RGB compressed
+    // with zlib, which every reader decodes through /FlateDecode.
+    const TXpImageFormat format = Settings().ExportImageFormat();
+    std::unique_ptr<TMemoryStream> jpeg;
+    std::vector<std::uint8_t> flate;
+    std::string_view data;
+    const char* filter;
+    if (format == ifBMP) {
+        flate = FlateRgbSamples(*Bitmap);
+        data = {reinterpret_cast<const char*>(flate.data()), flate.size()};
+        filter = "/FlateDecode";
+    } else {
+        jpeg = EncodeJPEG(Bitmap, format, Settings().JPEGQuality());
+        data = jpeg->View();
+        filter = "/DCTDecode";
+    }
+
+    const int number = NewObject();
+    const int index = int(ImageList.size());
+    ImageList.push_back({number, AObject});
+    PagePictures.push_back({PictureStream->Size(), number});
+
+    AnsiString head = ObjHeader(number) + kCRLF + "<<" + kCRLF + "/Type /XObject" + kCRLF +
+                      "/Subtype /Image" + kCRLF + "/Name /Img" + IntToStr(index) + kCRLF +
+                      "/Width " + IntToStr(Bitmap->Width()) + kCRLF + "/Height " +
+                      IntToStr(Bitmap->Height()) + kCRLF + "/BitsPerComponent 8" + kCRLF +
+                      "/ColorSpace /DeviceRGB" + kCRLF + "/Filter " + filter + kCRLF +
+                      "/Length " + IntToStr(std::int64_t(data.size())) + kCRLF + ">>" + kCRLF +
+                      "stream" + kCRLF;
+    PictureStream->WriteString(head);
+    PictureStream->WriteString(data);
+    PictureStream->WriteString(AnsiString(kCRLF) + "endstream" + kCRLF + "endobj" + kCRLF);
+    jpeg.reset();
+    flate = {};
+
+    AnsiString placement;
+    auto* printable = dynamic_cast<TRlPrintable*>(AObject);
+    if (printable && !IsRichTextPrintable(AObject))
+        placement = PlaceImage(index, R, &printable->Frame(), DrawFrame);
+    else
+        placement = PlaceImage(index, R, nullptr, false);
+    NotifyEncodeGraphicDone(this, AObject, index);
+    return placement;
+}
+
+AnsiString TXpPDFFilter::PlaceImage(int Index, const TFloatRect& R, const TRlFrame* Frame,
+                                    bool DrawFrame)
+{
+    AnsiString s = "q" + AnsiString(kCRLF) + FormatNumber(R.Width) + " 0 0 " + FormatNumber(R.Height) +
+                   " " + FormatNumber(R.X) + " " + FormatNumber(R.Y - R.Height) + " cm" + kCRLF +
+                   "/Img" + IntToStr(Index) + " Do" + kCRLF + "Q";
+    if (DrawFrame)
+        s += PdfFrameBlock(Frame, R);
+    return s;
+}
+
+// ---- Page end: page object, contents, length, the page's images --------------------------------
+
+void TXpPDFFilter::ClosePage()
+{
+    if (PageNo == 0 || Aborted || !PdfFile || !pageOpen_)
+        return;
+    try {
+        WriteOpenPage();
+    } catch (...) {
+        Release();
+        Aborted = true;
+        throw;
+    }
+}
+
+void TXpPDFFilter::WriteOpenPage()
+{
+    if (!BandBuffer.empty())
+        OutStream->WriteString(BandBuffer);
+    BandBuffer.clear();
+    BandOpen = false;
+
+    WriteObject("/Type /Page" + AnsiString(kCRLF) + "/Parent " + ObjRef(kPagesObject) + kCRLF +
+                    "/Contents " + ObjRef(ContentsObject),
+                PageObject, true);
+    WriteObject("<< /Length " + ObjRef(LengthObject) + " >>", ContentsObject, false);
+
+    PdfFile->Append(AnsiString("stream") + kCRLF);
+    const std::int64_t streamStart = PdfFile->Offset();
+    PdfFile->Append(Content().View());
+    if (PageFrame && PageFrame->DrawsAnySide()) {
+        const TFloatRect inside = FloatRect(MarginLeft, PageHeight - MarginTop,
+                                            PageWidth - MarginLeft - MarginRight,
+                                            PageHeight - MarginTop - MarginBottom);
+        PdfFile->Append("q" + AnsiString(kCRLF) + PdfFrameBlock(PageFrame.get(), inside) + kCRLF +
+                        "Q" + kCRLF);
+    }
+    const std::int64_t streamLength = PdfFile->Offset() - streamStart;
+    PdfFile->Append(AnsiString("endstream") + kCRLF + "endobj" + kCRLF);
+    WriteObject(IntToStr(streamLength), LengthObject, true);
+
+    const std::int64_t base = PdfFile->Offset();
+    for (const TObjectPlace& picture : PagePictures)
+        AddXRef(picture.Offset + base, picture.Number);
+    if (PictureStream->Size() > 0)
+        PdfFile->Append(PictureStream->View());
+
+    // Memory holds one page at a time.
+    Content().Clear();
+    PictureStream->Clear();
+    PagePictures.clear();
+    pageOpen_ = false;
+    ++pagesWritten_;
+}
+
+// ---- Document end: page tree, resources, procedure set, fonts, information, xref, trailer ------
+
+void TXpPDFFilter::EndDocument()
+{
+    if (Aborted || !PdfFile)
+        return;
+    try {
+        // A cancelled pass ends inside a page: that page is finished like any other.
+        if (pageOpen_)
+            WriteOpenPage();
+        const TXpPdfClock& clock = Clock();
+        const int bias = clock.StandardBias ? clock.StandardBias() : SystemStandardBias();
+        if (!KidsText.empty() && KidsText.front() == ' ')
+            KidsText.erase(0, 1);
+
+        // /Count names the pages written, which is the page count of every pass that
+        // was not cancelled.
+        WriteObject("/Type /Pages" + AnsiString(kCRLF) + "/Count " + IntToStr(pagesWritten_) +
+                        kCRLF + "/MediaBox [0 0 " + FormatNumber(PageWidth) + " " +
+                        FormatNumber(PageHeight) + "]" + kCRLF + "/Kids [" + KidsText + "]" +
+                        kCRLF + "/Resources " + ObjRef(kResourcesObject),
+                    kPagesObject, true);
+
+        AnsiString resources;
+        if (!FontList.empty()) {
+            resources += "/Font <<" + AnsiString(kCRLF);
+            for (std::size_t i = 0; i < FontList.size(); ++i)
+                resources += "/F" + IntToStr(std::int64_t(i)) + " " + ObjRef(FontList[i].Number) + kCRLF;
+            resources += ">>" + AnsiString(kCRLF);
+        }
+        resources += "/ProcSet " + ObjRef(kProcSetObject);
+        if (!ImageList.empty()) {
+            resources += kCRLF + AnsiString("/XObject <<");
+            for (std::size_t i = 0; i < ImageList.size(); ++i)
+                resources += kCRLF + AnsiString("/Img") + IntToStr(std::int64_t(i)) + " " +
+                             ObjRef(ImageList[i].Number);
+            resources += " >>";
+        }
+        // Always a dictionary, also when the procedure set is all it holds.
+        WriteObjectText(Dictionary(resources), kResourcesObject, true);
+
+        WriteObject(Settings().ExportImages() ? "[/PDF /Text /ImageC]" : "[/PDF /Text]",
+                    kProcSetObject, true);
+        WriteFontObjects();
+        WriteInformation(bias);
+        WriteCrossReference();
+        PdfFile->Close();
+    } catch (...) {
+        Release();
+        Aborted = true;
+        throw;
+    }
+    Release();
+}
+
+void TXpPDFFilter::WriteFontObjects()
+{
+    for (std::size_t i = 0; i < FontList.size(); ++i)
+        WriteObject("/Type /Font" + AnsiString(kCRLF) + "/Subtype /TrueType" + kCRLF + "/Name /F" +
+                        IntToStr(std::int64_t(i)) + kCRLF + "/BaseFont /" + FontList[i].Key + kCRLF +
+                        "/Encoding /WinAnsiEncoding",
+                    FontList[i].Number, true);
+}
+
+void TXpPDFFilter::WriteInformation(int bias)
+{
+    const TXpPdfClock& clock = Clock();
+    const TXpDateTime now = clock.Now ? clock.Now() : SystemLocalTime();
+    const TXpPDFSettings& settings = Settings();
+    WriteObject("/Author (" + EscapeText(settings.Author()) + ")" + kCRLF + "/CreationDate (" +
+                    PdfCreationDate(now, bias) + ")" + kCRLF + "/Keywords (" +
+                    EscapeText(settings.Keywords()) + ")" + kCRLF + "/Creator (" +
+                    EscapeText(settings.Creator()) + ")" + kCRLF + "/Title (" +
+                    EscapeText(DocumentTitle) + ")" + kCRLF + "/Producer (XpFilters V" +
+                    kPackVersion + " for Relato (" + kXpWebAddress + "))",
+                kInfoObject, true);
+}
+
+void TXpPDFFilter::WriteCrossReference()
+{
+    const std::int64_t xrefOffset = PdfFile->Offset();
+    // Entries by object number, whatever order the objects took in the file.
+    std::vector<std::int64_t> offsets(std::size_t(LastObject) + 1, 0);
+    for (const TObjectPlace& place : XRefList)
+        if (place.Number > 0 && place.Number <= LastObject)
+            offsets[std::size_t(place.Number)] = place.Offset;
+
+    AnsiString text;
+    text.reserve(32 + kXRefEntrySize * (std::size_t(LastObject) + 1));
+    text += "xref" + AnsiString(kCRLF) + "0 " + IntToStr(LastObject + 1) + kCRLF;
+    text += XRefEntry(0, kFreeGeneration, 'f') + kCRLF;
+    for (std::size_t k = 1; k <= XRefList.size() && k < offsets.size(); ++k)
+        text += XRefEntry(offsets[k], 0, 'n') + kCRLF;
+    PdfFile->Append(text);
+
+    PdfFile->Append("trailer" + AnsiString(kCRLF) + "<<" + kCRLF + "/Root " + ObjRef(kCatalogObject) +
+                    kCRLF + "/Info " + ObjRef(kInfoObject) + kCRLF + "/Size " +
+                    IntToStr(LastObject + 1) + kCRLF + ">>" + kCRLF + "startxref" + kCRLF +
+                    IntToStr(xrefOffset) + kCRLF + "%%EOF");
+}
+
+TRlExportFilterClass XpPDFFilterClass() { return FilterClassOf<TXpPDFFilter>(); }

@@ -1,0 +1,155 @@
+#pragma once
+// The PDF writer: one PDF 1.3 file per export pass, written front to back without seeking
+// back. A page's content and its image objects are collected in memory while the page is
+// open and written when it closes; the shared objects, the cross-reference table and the
+// trailer follow at the end. Lengths are points, with the vertical axis flipped.
+#include "xpexport/document_filter.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TFileStream;
+class TMemoryStream;
+class TRlFrame;
+
+// A local date and time as the information dictionary writes it.
+struct TXpDateTime {
+    int Year = 0;
+    int Month = 0;
+    int Day = 0;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+};
+
+// Where CreationDate comes from. Empty members use the system: the local time, and the
+// time zone's standard bias (minutes to add to local time to get UTC, daylight saving
+// left out). Tests install fixed values so whole files compare byte for byte.
+struct TXpPdfClock {
+    std::function<TXpDateTime()> Now;
+    std::function<int()> StandardBias;
+};
+// Installs a clock and returns the previous one.
+TXpPdfClock SetPdfClock(TXpPdfClock clock);
+TXpDateTime SystemLocalTime();
+int SystemStandardBias();
+// "-03'00'" for a bias of 180, "+05'30'" for -330, "+00'00'" for 0.
+AnsiString PdfTimeZoneSuffix(int Bias);
+// "D:yyyymmddhhnnss" followed by the time-zone suffix.
+AnsiString PdfCreationDate(const TXpDateTime& Time, int Bias);
+
+// The file writer behind PdfFile: appends bytes through a buffer and counts every byte,
+// so object offsets come from here and never from asking the file.
+class TPdfFileWriter {
+public:
+    // Creates the file for exclusive writing, replacing an old one (EFCreateError).
+    explicit TPdfFileWriter(const AnsiString& fileName);
+    ~TPdfFileWriter();
+    TPdfFileWriter(const TPdfFileWriter&) = delete;
+    TPdfFileWriter& operator=(const TPdfFileWriter&) = delete;
+
+    std::int64_t Offset() const { return offset_; }
+    void Append(std::string_view bytes);
+    void Flush();
+    // Flushes and closes; a failing write raises here, never silently.
+    void Close();
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    std::unique_ptr<TFileStream> file_;
+    std::string buffer_;
+    std::int64_t offset_ = 0;
+};
+
+class TXpPDFFilter : public TXpDocumentFilter {
+public:
+    using TXpDocumentFilter::TXpDocumentFilter;
+    ~TXpPDFFilter() override;
+
+    AnsiString ClassName() const override { return "TXpPDFFilter"; }
+
+    AnsiString GetFileExtension() override;
+    AnsiString GetDisplayName() override;
+    void ClosePage() override;
+    void BeginPage() override;
+    void WriteGraphic(TObject* Control, TGraphic* Graphic, const TFloatRect& R, bool UniqueImage,
+                      AnsiString& Markup) override;
+    void WriteShapeImage(TRlShape* Shape, const TFloatRect& R, AnsiString& Markup) override;
+    void WriteBox(const TFloatRect& R, TColor Color, TRlFrame* Frame, bool Filled, bool LabelBox,
+                  bool FixedHeight, bool FixedWidth, AnsiString& Markup) override;
+    TFloatRect ConvertRect(const TFloatRect& R) override;
+    void ConvertSize(const TSize& Extent, long double& Width, long double& Height) override;
+    // "\" becomes "\\", then "(" becomes "\(" and ")" becomes "\)".
+    AnsiString EscapeText(const AnsiString& Text) override;
+    long double ConvertX(long double Value) override;
+    long double ConvertY(long double Value) override;
+    // Four decimals and a point, whatever the locale: 595.2756, 0.0000, -12.5000.
+    AnsiString FormatNumber(long double Value) override;
+    void BeginDocument() override;
+    void WriteText(const AnsiString& Text, const TXpTextRec& Item) override;
+    // A pass cancelled inside a page finishes that page first, so every object the file
+    // names is in it.
+    void EndDocument() override;
+
+    // ---- Routines of the writer ---------------------------------------------------------
+    int NewObject();
+    static AnsiString ObjHeader(int Number);
+    static AnsiString ObjRef(int Number);
+    void AddXRef(std::int64_t Offset, int Number);
+    // A body holding a line end is wrapped in "<<" and ">>"; Close adds "endobj".
+    void WriteObject(const AnsiString& Body, int Number, bool Close);
+    static AnsiString XRefEntry(std::int64_t Offset, int Generation, char Kind);
+
+    AnsiString DecorationLine(bool StrikeOut, const TXpTextRec& Item);
+    AnsiString PdfFrameBlock(const TRlFrame* Frame, const TFloatRect& R);
+    void FindReusableImage(TObject* AObject, bool& UniqueImage, int& ReuseImageIndex);
+    AnsiString WriteImageObject(const TBitmap* Bitmap, const TFloatRect& R, TObject* AObject,
+                                bool DrawFrame);
+    AnsiString PlaceImage(int Index, const TFloatRect& R, const TRlFrame* Frame, bool DrawFrame);
+
+    // ---- Fields (created by BeginDocument, released by EndDocument) ---------------------
+    struct TFontEntry {
+        AnsiString Key;
+        int Number = 0;
+    };
+    struct TImageEntry {
+        int Number = 0;
+        TObject* Source = nullptr;  // compared by identity, never dereferenced
+    };
+    struct TObjectPlace {
+        std::int64_t Offset = 0;
+        int Number = 0;
+    };
+
+    std::unique_ptr<TPdfFileWriter> PdfFile;
+    std::unique_ptr<TMemoryStream> PictureStream;
+    std::vector<TFontEntry> FontList;
+    std::vector<TImageEntry> ImageList;
+    // Offsets inside PictureStream of the open page's image objects.
+    std::vector<TObjectPlace> PagePictures;
+    // File offset of every object written.
+    std::vector<TObjectPlace> XRefList;
+    int LastObject = 0;
+    int PageObject = 0;
+    int ContentsObject = 0;
+    int LengthObject = 0;
+    AnsiString KidsText;
+
+private:
+    TMemoryStream& Content();
+    static AnsiString Dictionary(const AnsiString& Body);
+    // Writes the body as it stands.
+    void WriteObjectText(const AnsiString& Body, int Number, bool Close);
+    void WriteOpenPage();
+    void Release();
+    void WriteFontObjects();
+    void WriteInformation(int bias);
+    void WriteCrossReference();
+
+    bool pageOpen_ = false;
+    int pagesWritten_ = 0;
+};
