@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -156,24 +157,63 @@ void PaintEllipse(QPainter& p, const TRect& rect, const TMetaPen& pen, const TMe
     p.drawEllipse(box);
 }
 
+namespace {
+
+// On/off run lengths of the patterned one-pixel pens, in pixels.
+std::vector<int> DashPattern(TPenStyle style)
+{
+    switch (style) {
+    case psDash: return {18, 6};
+    case psDot: return {3, 3};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+}  // namespace
+
 void PaintLine(QPainter& p, TPoint from, TPoint to, const TMetaPen& pen)
 {
     if (pen.Style == psClear || from == to)
         return;
     Saved s(p);
-    p.setPen(QPenOf(pen));
-    if (pen.Width <= 1) {
-        // The end point is not painted: stop one step short along the longer axis.
-        int dx = to.X - from.X, dy = to.Y - from.Y;
-        int n = std::max(std::abs(dx), std::abs(dy));
-        QPointF end(from.X + dx * double(n - 1) / n, from.Y + dy * double(n - 1) / n);
-        if (n == 1)
-            p.drawPoint(from.X, from.Y);
-        else
-            p.drawLine(QPointF(from.X, from.Y), end);
-    } else {
+    if (pen.Width > 1) {
+        p.setPen(QPenOf(pen));
         p.drawLine(QPoint(from.X, from.Y), QPoint(to.X, to.Y));
+        return;
     }
+    // One-pixel lines step from the start and stop before the end point, whichever way
+    // they run (Qt's own rasteriser drops an end that depends on the direction).
+    std::vector<int> pattern = DashPattern(pen.Style);
+    std::vector<QPoint> points;
+    int dx = std::abs(to.X - from.X), sx = from.X < to.X ? 1 : -1;
+    int dy = -std::abs(to.Y - from.Y), sy = from.Y < to.Y ? 1 : -1;
+    int err = dx + dy;
+    int x = from.X, y = from.Y;
+    std::size_t run = 0;
+    int left = pattern.empty() ? 0 : pattern[0];
+    while (!(x == to.X && y == to.Y)) {
+        if (pattern.empty() || run % 2 == 0)
+            points.emplace_back(x, y);
+        if (!pattern.empty() && --left == 0) {
+            run = (run + 1) % pattern.size();
+            left = pattern[run];
+        }
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    QPen q(QColorOf(pen.Color));
+    q.setWidth(1);
+    p.setPen(q);
+    p.drawPoints(points.data(), int(points.size()));
 }
 
 void PaintText(QPainter& p, const TMetaText& t)
