@@ -729,6 +729,12 @@ private:
             TComponentFactory factory = FindClass(cls);
             if (!factory)
                 Fail(line, "Class " + cls + " not found");
+            // A component that could not be placed in the root would belong to no one.
+            auto dropUnowned = [&child] {
+                if (child && !child->Owner())
+                    delete child;
+                child = nullptr;
+            };
             try {
                 child = factory(root_);
                 if (!child)
@@ -737,10 +743,13 @@ private:
                     root_->InsertComponent(child);
                 child->SetName(name);
             } catch (const EParserError&) {
+                dropUnowned();
                 throw;
             } catch (const Exception& e) {
+                dropUnowned();
                 Fail(line, "Error creating " + name + ": " + e.Message());
             } catch (const std::exception& e) {
+                dropUnowned();
                 Fail(line, "Error creating " + name + ": " + e.what());
             }
         }

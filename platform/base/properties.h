@@ -31,7 +31,8 @@
 // Storing rules: a text, string list, binary value or collection is written only when it
 // is not empty; an event only when assigned; a component reference only when set; every
 // other value only when it differs from its default. StoredWhen replaces the default
-// comparison (for a text it is asked only when the text is not empty); AlwaysStored
+// comparison (for a text it is asked only when the text is not empty; Default does not
+// apply to texts, objects, lists, events or references); AlwaysStored
 // writes the value whatever it holds; NeverStored never writes it.
 #include "persistent.h"
 #include "set.h"
@@ -156,7 +157,8 @@ private:
 };
 
 // Finds a property by a dotted path ("HTML.Author") from obj: *target receives the object
-// that holds it. Null when a step is missing or is not an owned object.
+// that holds it. A step may also name a component's own component ("Filtros.HTML.Author").
+// Null when a step is missing or is not an owned object.
 const TPropInfo* FindPropertyPath(TPersistent* obj, std::string_view path, TPersistent** target);
 
 // Identifier maps for IdentInt properties ("TColor": clBlack, clWhite, ...). The graphics

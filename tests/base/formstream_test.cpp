@@ -1,5 +1,7 @@
 #include "form_fixtures.h"
 
+#include "base/files.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -670,4 +672,39 @@ TEST_F(FormTest, RandomlyDamagedTextsNeverCrashTheReader)
     EXPECT_GT(refused, 0);
     EXPECT_GT(loaded, 0);
     EXPECT_EQ(loaded + refused, 3000);
+}
+
+TEST_F(FormTest, ReadsCrLfTextsAndUnnamedObjects)
+{
+    TTestForm form;
+    ReadForm(&form, "object F: TTestForm\r\n  Caption = 'a'\r\n  object TRlLabel\r\n    Caption = 'nameless'\r\n  end\r\nend\r\n");
+    EXPECT_EQ(form.caption, "a");
+    ASSERT_EQ(form.ComponentCount(), 2);
+    auto* label = dynamic_cast<TLabel*>(form.Components(1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Name(), "");
+    EXPECT_EQ(label->caption, "nameless");
+    const std::string text = WriteForm(&form);
+    EXPECT_TRUE(Holds(text, "  object TRlLabel\n    Caption = 'nameless'\n  end\n")) << text;
+}
+
+TEST_F(FormTest, FormFilesAreUtf8OnDisk)
+{
+    const std::string dir = ::testing::TempDir();
+    const AnsiString file = dir + "/form_roundtrip.txt";
+    TTestForm form;
+    form.SetName("F");
+    form.caption = Utf8ToAnsi("Relatório");
+    WriteFormFile(&form, file);
+
+    TFileStream in(file, fmOpenRead);
+    std::string bytes(size_t(in.Size()), '\0');
+    in.ReadBuffer(bytes.data(), std::int64_t(bytes.size()));
+    EXPECT_TRUE(Holds(bytes, "Caption = 'Relatório'\n")) << bytes;
+
+    TTestForm back;
+    ReadFormFile(&back, file);
+    EXPECT_EQ(back.caption, form.caption);
+    DeleteFile(file);
+    EXPECT_THROW(ReadFormFile(&back, dir + "/no_such_form.txt"), EFOpenError);
 }
