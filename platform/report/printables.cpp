@@ -281,8 +281,11 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
 void TRlDataBound::SetDataSet(IRlDataSet* ds)
 {
     dataSet_ = ds;
-    if (auto* component = dynamic_cast<TComponent*>(ds))
-        component->FreeNotification(self_);
+    // Remembered as a component: by the time its removal is notified, the data-set part
+    // of the object is already gone.
+    dataSetComponent_ = dynamic_cast<TComponent*>(ds);
+    if (dataSetComponent_)
+        dataSetComponent_->FreeNotification(self_);
 }
 
 IRlDataSet* TRlDataBound::EffectiveDataSet() const
@@ -295,8 +298,10 @@ IRlDataSet* TRlDataBound::EffectiveDataSet() const
 
 void TRlDataBound::DataSetRemoved(TComponent* component)
 {
-    if (dataSet_ && dynamic_cast<IRlDataSet*>(component) == dataSet_)
+    if (dataSetComponent_ && component == dataSetComponent_) {
         dataSet_ = nullptr;
+        dataSetComponent_ = nullptr;
+    }
 }
 
 namespace {
@@ -393,11 +398,21 @@ AnsiString TRlExpr::Text() const
     return result;
 }
 
+void TRlExpr::SetDataSet(IRlDataSet* ds)
+{
+    dataSet_ = ds;
+    dataSetComponent_ = dynamic_cast<TComponent*>(ds);
+    if (dataSetComponent_)
+        dataSetComponent_->FreeNotification(this);
+}
+
 void TRlExpr::Notification(TComponent* component, TOperation operation)
 {
     TRlCustomLabel::Notification(component, operation);
-    if (operation == TOperation::opRemove && dataSet_ && dynamic_cast<IRlDataSet*>(component) == dataSet_)
+    if (operation == TOperation::opRemove && dataSetComponent_ && component == dataSetComponent_) {
         dataSet_ = nullptr;
+        dataSetComponent_ = nullptr;
+    }
 }
 
 // --- Shapes ------------------------------------------------------------------------------

@@ -180,6 +180,7 @@ protected:
 private:
     TRlReportControl* self_;
     IRlDataSet* dataSet_ = nullptr;
+    TComponent* dataSetComponent_ = nullptr;  // the same object, when it is a component
     AnsiString dataField_;
 };
 
@@ -203,7 +204,7 @@ public:
     const TPropertyList& Published() const override { return PublishedTable<TRlExpr>(TRlCustomLabel::Published()); }
     static void DefineProperties(TPublisher<TRlExpr>& p);
     IRlDataSet* DataSet() const { return dataSet_; }
-    void SetDataSet(IRlDataSet* ds) { dataSet_ = ds; }
+    void SetDataSet(IRlDataSet* ds);
     const AnsiString& Expression() const { return expression_; }
     void SetExpression(const AnsiString& e) { expression_ = e; }
     // The value; a malformed expression raises EParserError naming the position.
@@ -212,6 +213,7 @@ public:
 
 private:
     IRlDataSet* dataSet_ = nullptr;
+    TComponent* dataSetComponent_ = nullptr;
     AnsiString expression_;
 };
 

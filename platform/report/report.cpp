@@ -138,15 +138,18 @@ void TRlCustomReport::SetZoom(int z)
 void TRlCustomReport::Notification(TComponent* component, TOperation operation)
 {
     TRlReportControl::Notification(component, operation);
-    if (operation == TOperation::opRemove && dataSet_ && dynamic_cast<IRlDataSet*>(component) == dataSet_)
+    if (operation == TOperation::opRemove && dataSetComponent_ && component == dataSetComponent_) {
         dataSet_ = nullptr;
+        dataSetComponent_ = nullptr;
+    }
 }
 
 void TRlCustomReport::SetDataSet(IRlDataSet* ds)
 {
     dataSet_ = ds;
-    if (auto* component = dynamic_cast<TComponent*>(ds))
-        component->FreeNotification(this);
+    dataSetComponent_ = dynamic_cast<TComponent*>(ds);
+    if (dataSetComponent_)
+        dataSetComponent_->FreeNotification(this);
 }
 
 int TRlCustomReport::BandCount() const

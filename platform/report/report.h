@@ -241,6 +241,7 @@ private:
     bool snapToGrid_ = true;
     bool showProgress_ = true;
     IRlDataSet* dataSet_ = nullptr;
+    TComponent* dataSetComponent_ = nullptr;  // the same object, when it is a component
     TRlPrinterSettings printerSettings_;
     int ppi_ = 96;
 
@@ -263,6 +264,10 @@ public:
     using TRlCustomReport::TRlCustomReport;
     AnsiString ClassName() const override { return "TRlReport"; }
 };
+
+// Registers the report classes with the class registry so report forms load from form
+// descriptions (done at start-up; calling it again is harmless).
+void RegisterReportClasses();
 
 // Creates a filter of the class with the file name, runs the export pass on the report
 // and frees the filter, also when the pass fails (the error then propagates).
