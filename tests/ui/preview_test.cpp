@@ -1,0 +1,267 @@
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/preview.h"
+
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/streams.h"
+#include "report/band.h"
+#include "report/dataset.h"
+#include "report/exportfilter.h"
+#include "report/printables.h"
+#include "report/printer.h"
+#include "report/report.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_calls;
+int g_freed = 0;
+bool g_failInPlaceText = false;
+
+class RecordingFilter : public TRlExportFilter {
+public:
+    using TRlExportFilter::TRlExportFilter;
+    ~RecordingFilter() override { ++g_freed; }
+    AnsiString GetDisplayName() override { return "Recording"; }
+    AnsiString GetFileExtension() override { return "rec"; }
+    void BeginExport(int w, int h, TFont* f) override
+    {
+        g_calls.push_back("BeginExport " + OutputFileName);
+        TRlExportFilter::BeginExport(w, h, f);
+    }
+    void PlaceText(long double, long double, TFont*, TColor, TAlignment, const AnsiString& text) override
+    {
+        if (g_failInPlaceText)
+            throw Exception("disk full");
+        g_calls.push_back("PlaceText " + text);
+    }
+    void EndExport() override
+    {
+        g_calls.push_back("EndExport");
+        TRlExportFilter::EndExport();
+    }
+};
+
+class ScriptedDialogs : public IDialogService {
+public:
+    bool SaveDialog(TFileDialogRequest& r) override
+    {
+        seen = r;
+        r.FilterIndex = index;
+        r.FileName = name;
+        return answer;
+    }
+    bool OpenDialog(TFileDialogRequest&) override { return false; }
+    bool PrintDialog(QPrinter&, TPrintRequest&) override { return false; }
+    TFileDialogRequest seen;
+    int index = 1;
+    AnsiString name;
+    bool answer = true;
+};
+
+// A report whose detail band prints one label per record, one record per page.
+struct Fixture {
+    explicit Fixture(int records)
+    {
+        report = std::make_unique<TRlReport>();
+        report->SetReportTitle("Amostra");
+        report->SetShowProgress(false);
+        data = std::make_unique<TRlMemoryDataSet>(std::vector<AnsiString>{"Nome"});
+        for (int i = 1; i <= records; ++i)
+            data->AppendRecord({"Registro " + std::to_string(i)});
+        auto* band = new TRlBand(report.get());
+        band->SetParent(report.get());
+        band->SetBandType(rbDetail);
+        band->SetHeightMM(50);
+        band->SetForceNewPage(true);
+        auto* text = new TRlDBText(report.get());
+        text->SetParent(band);
+        text->SetDataSet(data.get());
+        text->SetDataField("Nome");
+        text->SetBoundsMM(10, 10, 80, 6);
+        report->SetDataSet(data.get());
+    }
+    std::unique_ptr<TRlReport> report;
+    std::unique_ptr<TRlMemoryDataSet> data;
+};
+
+std::vector<TRlPreviewWindow*> PreviewWindows()
+{
+    std::vector<TRlPreviewWindow*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TRlPreviewWindow*>(w); p && p->isVisible())
+            out.push_back(p);
+    return out;
+}
+
+std::string TempDir()
+{
+    auto dir = std::filesystem::temp_directory_path() / "mercalis_preview_test";
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application();
+        InstallRelatoWindows();
+        g_calls.clear();
+        g_freed = 0;
+        g_failInPlaceText = false;
+        previousDialogs = SetDialogService(&dialogs);
+        previousMessages = SetMessageService(&messages);
+    }
+    void TearDown() override
+    {
+        SetDialogService(previousDialogs);
+        SetMessageService(previousMessages);
+        for (auto* w : PreviewWindows())
+            w->close();
+        QApplication::processEvents();
+    }
+    ScriptedDialogs dialogs;
+    TRecordingMessageService messages;
+    IDialogService* previousDialogs = nullptr;
+    IMessageService* previousMessages = nullptr;
+};
+
+} // namespace
+
+TEST_F(PreviewTest, ALaterPreviewOfTheSameReportEndsTheEarlierWait)
+{
+    Fixture f(2);
+    std::vector<std::string> returned;
+    TRlPreviewWindow* first = nullptr;
+    QTimer::singleShot(20, [&] {
+        ASSERT_EQ(PreviewWindows().size(), 1u);
+        first = PreviewWindows()[0];
+        QTimer::singleShot(20, [&] {
+            auto windows = PreviewWindows();
+            ASSERT_EQ(windows.size(), 2u);
+            for (auto* w : windows)
+                if (w != first)
+                    w->close();
+        });
+        f.report->Preview();
+        returned.push_back("second");
+    });
+    f.report->Preview();
+    returned.push_back("first");
+    EXPECT_EQ(returned, (std::vector<std::string>{"second", "first"}));
+    // The first window stays open after its call has returned.
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(PreviewTest, PagesAreBrowsedWithTheKeyboard)
+{
+    Fixture f(3);
+    f.report->Prepare();
+    TRlPreviewWindow w(f.report.get());
+    ASSERT_EQ(w.PageCount(), 3);
+    struct { int key; int page; } steps[] = {
+        {Qt::Key_PageDown, 2}, {Qt::Key_End, 3}, {Qt::Key_PageDown, 3},
+        {Qt::Key_PageUp, 2}, {Qt::Key_Home, 1}, {Qt::Key_PageUp, 1},
+    };
+    for (auto s : steps) {
+        QKeyEvent press(QEvent::KeyPress, s.key, Qt::NoModifier);
+        QApplication::sendEvent(&w, &press);
+        EXPECT_EQ(w.PageNo(), s.page) << s.key;
+    }
+    EXPECT_EQ(w.PageCounterText(), "Page 1 of 3");
+    w.SetZoomPercent(100);
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier);
+    QApplication::sendEvent(&w, &plus);
+    EXPECT_EQ(w.ZoomPercent(), 125);
+}
+
+TEST_F(PreviewTest, SaveOffersTheLibraryAndRunsTheChosenFilter)
+{
+    Fixture f(2);
+    f.report->Prepare();
+    RegisterFilter(FilterClassOf<RecordingFilter>());
+    const int entry = ExportFilterLibrary().Count(); // ours is the last
+    TRlPreviewWindow w(f.report.get());
+    dialogs.index = entry + 1;
+    dialogs.name = TempDir() + "/amostra.rec";
+    g_freed = 0; // registering made and freed a temporary instance
+    w.Save();
+    const int freedByPass = g_freed;
+    UnregisterFilter(FilterClassOf<RecordingFilter>());
+
+    EXPECT_EQ(dialogs.seen.Title, "Save report");
+    EXPECT_EQ(dialogs.seen.DefaultExt, "RLP");
+    EXPECT_EQ(dialogs.seen.Filter, SaveDialogFilterText() + "|Recording (*.rec)|*.rec");
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.front(), "BeginExport " + dialogs.name);
+    EXPECT_EQ(g_calls.back(), "EndExport");
+    EXPECT_EQ(freedByPass, 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PreviewTest, AFailingPassIsReportedAndTheFilterFreed)
+{
+    Fixture f(1);
+    f.report->Prepare();
+    RegisterFilter(FilterClassOf<RecordingFilter>());
+    TRlPreviewWindow w(f.report.get());
+    dialogs.index = ExportFilterLibrary().Count() + 1;
+    dialogs.name = TempDir() + "/falha.rec";
+    g_failInPlaceText = true;
+    g_freed = 0;
+    w.Save();
+    const int freedByPass = g_freed;
+    UnregisterFilter(FilterClassOf<RecordingFilter>());
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "disk full");
+    EXPECT_EQ(messages.shown[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(freedByPass, 1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "EndExport"), 0);
+}
+
+TEST_F(PreviewTest, TypeOneWritesThePageFile)
+{
+    Fixture f(2);
+    f.report->Prepare();
+    TRlPreviewWindow w(f.report.get());
+    dialogs.index = 1;
+    dialogs.name = TempDir() + "/amostra.rlp";
+    DeleteFile(dialogs.name);
+    w.Save();
+    ASSERT_TRUE(FileExists(dialogs.name));
+    TMemoryStream m;
+    m.LoadFromFile(dialogs.name);
+    EXPECT_EQ(m.View().substr(0, 4), "RLP1");
+    // Both pages are inside as enhanced metafiles.
+    const std::string_view bytes = m.View();
+    size_t emf = 0;
+    for (size_t at = bytes.find(" EMF"); at != std::string_view::npos; at = bytes.find(" EMF", at + 1))
+        ++emf;
+    EXPECT_EQ(emf, 2u);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(PreviewTest, AnUnwritablePageFileGivesAClearError)
+{
+    Fixture f(1);
+    f.report->Prepare();
+    TRlPreviewWindow w(f.report.get());
+    dialogs.index = 1;
+    dialogs.name = TempDir() + "/no/such/folder/x.rlp";
+    w.Save();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Cannot create file " + dialogs.name);
+}

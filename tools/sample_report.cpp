@@ -1,0 +1,134 @@
+#include "sample_report.h"
+
+#include "base/streams.h"
+#include "graphics/bitmap.h"
+#include "graphics/canvas.h"
+#include "graphics/colors.h"
+#include "graphics/font.h"
+#include "graphics/jpeg.h"
+#include "graphics/picture.h"
+#include "report/band.h"
+#include "report/printables.h"
+
+#include <string>
+
+namespace {
+
+// A small picture: a blue square with a yellow disc, as a BMP file image.
+std::string SamplePictureBytes(int seed)
+{
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    bmp.SetSize(120, 80);
+    TCanvas& c = bmp.Canvas();
+    c.Brush().SetColor(TColor(0x00A05020 + seed * 0x000010));
+    c.FillRect(Rect(0, 0, 120, 80));
+    c.Brush().SetColor(clYellow);
+    c.Pen().SetColor(clBlack);
+    c.Ellipse(30, 10, 90, 70);
+    TMemoryStream m;
+    bmp.SaveToStream(m);
+    return std::string(m.View());
+}
+
+template <class T>
+T* Add(TRlReport* report, TRlReportControl* parent)
+{
+    auto* p = new T(report);
+    p->SetParent(parent);
+    return p;
+}
+
+TRlLabel* Label(TRlReport* r, TRlBand* band, const char* text, long double left, long double top,
+                long double width, TAlignment align, int size = 10, bool autoSize = false)
+{
+    auto* l = Add<TRlLabel>(r, band);
+    l->SetCaption(text);
+    l->SetAlignment(align);
+    l->SetAutoSize(autoSize);
+    l->SetWordWrap(true);
+    l->Font().SetName("Arial");
+    l->Font().SetSize(size);
+    l->SetBoundsMM(left, top, width, 6);
+    return l;
+}
+
+} // namespace
+
+TSampleReport BuildSampleReport(int records)
+{
+    TSampleReport s;
+    s.report = std::make_unique<TRlReport>();
+    TRlReport* r = s.report.get();
+    r->SetName("Amostra");
+    r->SetReportTitle("Relat\xF3rio de amostra");
+    r->SetShowProgress(false);
+    r->Font().SetName("Arial");
+    r->Font().SetSize(10);
+
+    s.data = std::make_unique<TRlMemoryDataSet>(std::vector<AnsiString>{"Codigo", "Nome", "Foto"});
+    for (int i = 1; i <= records; ++i) {
+        s.data->AppendRecord({"P" + std::to_string(1000 + i),
+                              "Produto n\xBA " + std::to_string(i) + " \x96 a\xE7\xFA" "car & caf\xE9",
+                              SamplePictureBytes(i)});
+    }
+    r->SetDataSet(s.data.get());
+
+    auto* title = Add<TRlBand>(r, r);
+    title->SetBandType(rbTitle);
+    title->SetHeightMM(14);
+    auto* t = Label(r, title, "Cat\xE1logo de Produtos", 0, 2, 184, taCenter, 16);
+    t->Font().SetStyle(TFontStyles{fsBold, fsUnderline});
+
+    auto* header = Add<TRlBand>(r, r);
+    header->SetBandType(rbPageHeader);
+    header->SetHeightMM(10);
+    header->Frame().SetDrawBottom(true);
+    Label(r, header, "Esquerda (a) \\ {b}", 0, 2, 60, taLeftJustify);
+    Label(r, header, "Centro <c> & \"d\"", 62, 2, 60, taCenter);
+    Label(r, header, "Direita; fim", 124, 2, 60, taRightJustify);
+
+    auto* detail = Add<TRlBand>(r, r);
+    detail->SetBandType(rbDetail);
+    detail->SetHeightMM(60);
+    detail->SetColor(clWhite);
+    detail->SetForceNewPage(true); // one record a page, so PAGES means pages
+    auto* code = Add<TRlDBText>(r, detail);
+    code->SetDataField("Codigo");
+    code->Font().SetName("Arial");
+    code->Font().SetSize(12);
+    code->Font().SetStyle(TFontStyles{fsBold});
+    code->SetBoundsMM(0, 2, 40, 6);
+    auto* name = Add<TRlDBText>(r, detail);
+    name->SetDataField("Nome");
+    name->SetAutoSize(false);
+    name->Font().SetName("Times New Roman");
+    name->Font().SetSize(11);
+    name->SetBoundsMM(45, 2, 90, 6);
+    auto* wrapped = Label(r, detail,
+                          "Uma descri\xE7\xE3o longa que n\xE3o cabe numa linha s\xF3 e por isso "
+                          "quebra em tr\xEAs linhas dentro da caixa estreita do r\xF3tulo.",
+                          0, 12, 60, taLeftJustify, 9);
+    wrapped->SetAutoSize(false);
+    wrapped->SetBoundsMM(0, 12, 60, 15);
+    auto* box = Add<TRlShape>(r, detail);
+    box->SetShape(rlsRectangle);
+    box->Pen().SetColor(clNavy);
+    box->Brush().SetColor(TColor(0x00E0F0FF));
+    box->SetBoundsMM(70, 12, 40, 20);
+    auto* disc = Add<TRlShape>(r, detail);
+    disc->SetShape(rlsCircle);
+    disc->Pen().SetColor(clRed);
+    disc->SetBoundsMM(115, 12, 20, 20);
+    auto* photo = Add<TRlDBImage>(r, detail);
+    photo->SetDataField("Foto");
+    photo->SetCenter(true);
+    photo->SetBoundsMM(140, 10, 44, 40);
+
+    auto* footer = Add<TRlBand>(r, r);
+    footer->SetBandType(rbPageFooter);
+    footer->SetHeightMM(10);
+    footer->Frame().SetDrawTop(true);
+    Label(r, footer, "Mercalis \xA9 amostra", 0, 2, 80, taLeftJustify, 8);
+    return s;
+}
