@@ -826,7 +826,7 @@ bool TDataSet::HasField(const AnsiString& name) const { return def_.IndexOf(Ansi
 AnsiString TDataSet::FieldText(const AnsiString& name) const
 {
     const int i = def_.IndexOf(AnsiToUtf8(name));
-    if (i < 0 || !Active())
+    if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type == TFieldType::ftPicture)
         return {};
     return fields_[std::size_t(i)]->AsAnsiString();
 }

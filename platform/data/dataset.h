@@ -161,7 +161,8 @@ public:
     // Posts when editing (the class library's CheckBrowseMode).
     void CheckBrowseMode();
 
-    // The report engine's view.
+    // The report engine's view: texts in Windows-1252 (a picture field has none), a
+    // picture field's image-file bytes.
     bool HasField(const AnsiString& name) const override;
     AnsiString FieldText(const AnsiString& name) const override;
     std::string FieldBytes(const AnsiString& name) const override;

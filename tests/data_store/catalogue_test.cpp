@@ -631,6 +631,7 @@ TEST_F(CatalogueTest, TheReportEngineReadsSingleByteTextsAndPhotoBytes)
     report.Next();
     EXPECT_TRUE(report.FieldBytes("Foto") == photo);
     EXPECT_EQ(report.FieldBytes("Descricao"), "");
+    EXPECT_EQ(report.FieldText("Foto"), "");
     printed->Close();
     EXPECT_FALSE(report.Active());
     report.First();

@@ -188,6 +188,26 @@ TEST(DatabaseLock, APostWaitsThenReportsTheLockAndKeepsTheEdit)
     EXPECT_EQ(again.Products()->FieldByName("Descricao").AsString(), "Caneca");
 }
 
+TEST(DatabaseLock, OpeningWhileAnotherProgramWritesWaitsThenReportsTheLock)
+{
+    StoreFolder dir;
+    const std::string path = dir.Path("writing.db");
+    { TCatalogue create(path); }
+    OtherProgram other(path);
+    // A program with the older rollback journal keeps readers out while it writes.
+    ASSERT_EQ(other.Exec("PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE; "
+                         "UPDATE Empresa SET Nome = 'outro'"), SQLITE_OK);
+    try {
+        TCatalogue store(path, {.BusyTimeoutMs = 100});
+        ADD_FAILURE() << "opened under another program's write";
+    } catch (const EDatabaseLocked& e) {
+        EXPECT_EQ(e.Message(), Utf8ToAnsi(kLockedMessage));
+    }
+    ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+    TCatalogue store(path);
+    EXPECT_EQ(store.Company()->FieldByName("Nome").AsString(), "outro");
+}
+
 TEST(DatabaseLock, CreatingTheSchemaUnderAnotherProgramsLockIsReported)
 {
     StoreFolder dir;
