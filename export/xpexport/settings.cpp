@@ -1,6 +1,7 @@
 #include "xpexport/settings.h"
 
 #include "base/errors.h"
+#include "xpexport/filters_component.h"
 
 namespace {
 
@@ -302,6 +303,8 @@ void XpExportStart()
     TXpExportSettings*& slot = SettingsSlot();
     if (slot)
         return;
+    // Forms holding the settings component can be read from now on.
+    RegisterXpFiltersClass();
     // The reference is set once the constructor (and its registration) has finished.
     auto* settings = new TXpExportSettings();
     slot = settings;

@@ -9,6 +9,7 @@
 // object from anywhere and starts the module first if nobody has (so a test, a tool or a
 // static initialiser never meets a missing object). A test that needs a fresh object with
 // every default and the eight kinds registered calls XpExportStop() then XpExportStart().
+// Starting also makes the settings component (TXpFilters) known to the form reader.
 #include "base/ansistring.h"
 #include "base/object.h"
 #include "base/persistent.h"

@@ -154,7 +154,6 @@ protected:
     void SetUp() override
     {
         FreshExportSettings::SetUp();
-        RegisterXpFiltersClass();
         form = std::make_unique<TTestForm>("RptTeste");
         filtros = new TXpFilters(form.get());
         filtros->SetName("Filtros");
