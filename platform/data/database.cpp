@@ -12,6 +12,7 @@ constexpr const char* kDamagedText = "O arquivo do banco de dados está danifica
 constexpr const char* kNewerText = "O banco de dados foi criado por uma versão mais nova do programa";
 constexpr const char* kCannotOpenText = "Não foi possível abrir o banco de dados";
 constexpr const char* kErrorText = "Erro no banco de dados";
+constexpr const char* kReadOnlyText = "O arquivo do banco de dados é somente para leitura";
 
 AnsiString Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
@@ -79,6 +80,10 @@ void TDatabase::Open(const std::string& path, const Options& options)
     }
     db_ = db;
     try {
+        // SQLite quietly opens a write-protected file for reading only; every later
+        // change would fail, so say it now.
+        if (sqlite3_db_readonly(db_, "main") == 1)
+            throw EDatabaseError(WithDetail(kReadOnlyText, path, ""));
         Configure(options, existed);
     } catch (...) {
         Close();

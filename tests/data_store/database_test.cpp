@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,17 @@ TEST(DatabaseFile, MissingFolderIsAClearError)
     TDatabase db;
     EXPECT_THROW(db.Open(dir.Path("no/such/folder/x.db")), EDatabaseError);
     EXPECT_FALSE(db.IsOpen());
+}
+
+TEST(DatabaseFile, AWriteProtectedFileIsReportedOnOpening)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    StoreFolder dir;
+    const std::string path = dir.Path("ro.db");
+    { TCatalogue create(path); }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_THROW(TCatalogue store(path), EDatabaseError);
 }
 
 // Versions 1..3 of a small schema.
