@@ -1,5 +1,6 @@
 #include "formstream.h"
 
+#include <QFile>
 #include <QString>
 
 #include <array>
@@ -1008,6 +1009,15 @@ void ReadFormStream(TComponent* root, TStream& stream)
 
 void ReadFormFile(TComponent* root, const AnsiString& fileName)
 {
+    if (fileName.size() > 1 && fileName[0] == ':' && fileName[1] == '/') {
+        // A description compiled into the program as a Qt resource.
+        QFile resource(AnsiToQString(fileName));
+        if (!resource.open(QIODevice::ReadOnly))
+            throw EFOpenError(fileName);
+        const QByteArray bytes = resource.readAll();
+        ReadForm(root, std::string_view(bytes.constData(), size_t(bytes.size())));
+        return;
+    }
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     ReadFormStream(root, file);
 }

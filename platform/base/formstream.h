@@ -41,7 +41,8 @@
 
 void ReadForm(TComponent* root, std::string_view utf8Text);
 void ReadFormStream(TComponent* root, TStream& stream);
-// EFOpenError when the file cannot be opened.
+// EFOpenError when the file cannot be opened. A name beginning with ":/" is a Qt
+// resource compiled into the program.
 void ReadFormFile(TComponent* root, const AnsiString& fileName);
 
 // The root and, through GetChildren, its components, with every stored value in

@@ -708,3 +708,12 @@ TEST_F(FormTest, FormFilesAreUtf8OnDisk)
     DeleteFile(file);
     EXPECT_THROW(ReadFormFile(&back, dir + "/no_such_form.txt"), EFOpenError);
 }
+
+TEST_F(FormTest, FormsCompiledInAsResourcesReadLikeFiles)
+{
+    TTestForm form;
+    ReadFormFile(&form, ":/forms/small_form.txt");
+    EXPECT_EQ(form.caption, Utf8ToAnsi("Relatório de recurso"));
+    EXPECT_EQ(form.left, 4);
+    EXPECT_THROW(ReadFormFile(&form, ":/forms/missing.txt"), EFOpenError);
+}
