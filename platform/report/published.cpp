@@ -11,8 +11,8 @@
 
 namespace {
 
-const TEnumNames kPenStyleNames = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
-                                   "psInsideFrame"};
+const TEnumNames kFrameStyleNames = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
+                                     "psInsideFrame"};
 const TEnumNames kPaperSizeNames = {"fpA4", "fpA3", "fpA5", "fpB5", "fpLetter", "fpLegal", "fpExecutive",
                                     "fpCustom"};
 const TEnumNames kOrientationNames = {"poPortrait", "poLandscape"};
@@ -98,7 +98,7 @@ void TRlFrame::DefineProperties(TPublisher<TRlFrame>& p)
     using C = TRlFrame;
     p.Colour("Color", &C::Color, &C::SetColor).Default(clBlack);
     p.Int("Width", &C::Width, &C::SetWidth).Default(1);
-    p.Enum("Style", kPenStyleNames, &C::Style, &C::SetStyle).Default(psSolid);
+    p.Enum("Style", kFrameStyleNames, &C::Style, &C::SetStyle).Default(psSolid);
     p.Bool("DrawTop", &C::DrawTop, &C::SetDrawTop);
     p.Bool("DrawBottom", &C::DrawBottom, &C::SetDrawBottom);
     p.Bool("DrawLeft", &C::DrawLeft, &C::SetDrawLeft);
