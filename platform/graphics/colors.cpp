@@ -1,9 +1,11 @@
 #include "graphics/colors.h"
 
 #include "base/errors.h"
+#include "base/properties.h"
 
 #include <array>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -140,3 +142,20 @@ TColor StringToColor(const AnsiString& text)
         throw EConvertError("'" + text + "' is not a valid integer value");
     return TColor(std::uint32_t(value));
 }
+
+void RegisterColourIdents()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::vector<std::pair<AnsiString, long long>> idents;
+        for (const auto& entry : kColorNames)
+            idents.emplace_back(entry.Name, entry.Color);
+        RegisterIdentMap(kColourIdents, idents);
+    });
+}
+
+namespace {
+
+const bool kColourIdentsRegistered = (RegisterColourIdents(), true);
+
+}  // namespace

@@ -73,6 +73,10 @@ std::uint32_t ColorToRGB(TColor color);
 // Colour names of form descriptions ("clRed", "clBtnFace"); other values have no name.
 std::optional<AnsiString> ColorToIdent(TColor color);
 std::optional<TColor> IdentToColor(const AnsiString& ident);
+// Registers the colour names with the form-description property tables (done once, at
+// start-up and again harmlessly by the graphics classes' property tables).
+void RegisterColourIdents();
+
 // "clRed" for a named colour, otherwise "$00BBGGRR"; and back (EConvertError on bad text).
 AnsiString ColorToString(TColor color);
 TColor StringToColor(const AnsiString& text);

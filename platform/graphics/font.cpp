@@ -40,6 +40,27 @@ int MulDiv(int number, int numerator, int denominator)
 
 }  // namespace
 
+const TEnumNames kFontStyleNames = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+const TEnumNames kFontPitchNames = {"fpDefault", "fpVariable", "fpFixed"};
+
+const TPropertyList& TFont::Published() const
+{
+    return PublishedTable<TFont>(TPersistent::Published());
+}
+
+void TFont::DefineProperties(TPublisher<TFont>& p)
+{
+    RegisterColourIdents();
+    using C = TFont;
+    p.Int("Charset", &C::Charset, &C::SetCharset).Default(DEFAULT_CHARSET);
+    p.Colour("Color", &C::Color, &C::SetColor).Default(clWindowText);
+    p.Int("Height", &C::Height, &C::SetHeight).AlwaysStored();
+    p.Text("Name", &C::Name, &C::SetName);
+    p.Enum("Pitch", kFontPitchNames, &C::Pitch, &C::SetPitch).Default(fpDefault);
+    p.Int("Size", &C::Size, &C::SetSize).NeverStored();
+    p.Set("Style", kFontStyleNames, &C::Style, &C::SetStyle);
+}
+
 TFont::TFont(const TFont& other) : TPersistent()
 {
     *this = other;

@@ -4,6 +4,7 @@
 #include "base/ansistring.h"
 #include "base/object.h"
 #include "base/persistent.h"
+#include "base/properties.h"
 #include "base/set.h"
 #include "graphics/colors.h"
 #include "graphics/types.h"
@@ -14,8 +15,10 @@ class QFont;
 
 enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
+extern const TEnumNames kFontStyleNames;
 
 enum TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
+extern const TEnumNames kFontPitchNames;
 
 using TFontCharset = std::uint8_t;
 constexpr TFontCharset ANSI_CHARSET = 0;
@@ -33,6 +36,9 @@ public:
 
     AnsiString ClassName() const override { return "TFont"; }
     void Assign(const TPersistent* source) override;
+    // Charset, Color, Height, Name, Pitch, Size (not stored: Height holds it), Style.
+    const TPropertyList& Published() const override;
+    static void DefineProperties(TPublisher<TFont>& p);
 
     const AnsiString& Name() const { return name_; }
     void SetName(const AnsiString& name);

@@ -1,5 +1,40 @@
 #include "graphics/pen.h"
 
+const TEnumNames kPenStyleNames = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"};
+const TEnumNames kPenModeNames = {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy",
+                                  "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen",
+                                  "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"};
+const TEnumNames kBrushStyleNames = {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
+                                     "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"};
+
+const TPropertyList& TPen::Published() const
+{
+    return PublishedTable<TPen>(TPersistent::Published());
+}
+
+void TPen::DefineProperties(TPublisher<TPen>& p)
+{
+    RegisterColourIdents();
+    using C = TPen;
+    p.Colour("Color", &C::Color, &C::SetColor).Default(clBlack);
+    p.Enum("Mode", kPenModeNames, &C::Mode, &C::SetMode).Default(pmCopy);
+    p.Enum("Style", kPenStyleNames, &C::Style, &C::SetStyle).Default(psSolid);
+    p.Int("Width", &C::Width, &C::SetWidth).Default(1);
+}
+
+const TPropertyList& TBrush::Published() const
+{
+    return PublishedTable<TBrush>(TPersistent::Published());
+}
+
+void TBrush::DefineProperties(TPublisher<TBrush>& p)
+{
+    RegisterColourIdents();
+    using C = TBrush;
+    p.Colour("Color", &C::Color, &C::SetColor).Default(clWhite);
+    p.Enum("Style", kBrushStyleNames, &C::Style, &C::SetStyle).Default(bsSolid);
+}
+
 TPen::TPen(const TPen& other) : TPersistent()
 {
     *this = other;

@@ -2,11 +2,16 @@
 // Pens and brushes after the class library's TPen and TBrush.
 #include "base/object.h"
 #include "base/persistent.h"
+#include "base/properties.h"
 #include "graphics/colors.h"
 
 #include <cstdint>
 
 enum TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+extern const TEnumNames kPenStyleNames;
+extern const TEnumNames kPenModeNames;
+extern const TEnumNames kBrushStyleNames;
+
 enum TPenMode : std::uint8_t {
     pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
     pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
@@ -20,6 +25,9 @@ public:
 
     AnsiString ClassName() const override { return "TPen"; }
     void Assign(const TPersistent* source) override;
+    // Color, Mode, Style, Width.
+    const TPropertyList& Published() const override;
+    static void DefineProperties(TPublisher<TPen>& p);
 
     TColor Color() const { return color_; }
     void SetColor(TColor color);
@@ -58,6 +66,9 @@ public:
 
     AnsiString ClassName() const override { return "TBrush"; }
     void Assign(const TPersistent* source) override;
+    // Color, Style.
+    const TPropertyList& Published() const override;
+    static void DefineProperties(TPublisher<TBrush>& p);
 
     TColor Color() const { return color_; }
     void SetColor(TColor color);

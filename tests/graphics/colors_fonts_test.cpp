@@ -151,3 +151,60 @@ TEST(PensAndBrushes, ClassicDefaultsAndRules)
     copy.Assign(&brush);
     EXPECT_TRUE(copy == brush);
 }
+
+TEST(PublishedProperties, FontPenAndBrushAreSetByName)
+{
+    TFont font;
+    const TPropertyList& props = font.Published();
+    struct Case {
+        const char* Name;
+        TFormValue Value;
+    } cases[] = {
+        {"Name", TFormValue::Str("Arial")},
+        {"Size", TFormValue::Int(12)},
+        {"Color", TFormValue::Ident("clNavy")},
+        {"Charset", TFormValue::Int(ANSI_CHARSET)},
+    };
+    for (const auto& c : cases) {
+        const TPropInfo* info = props.Find(c.Name);
+        ASSERT_NE(info, nullptr) << c.Name;
+        info->SetValue(font, c.Value, nullptr);
+    }
+    TFormValue style;
+    style.type = TFormValue::Type::Set;
+    style.items = {"fsBold", "fsUnderline"};
+    props.Find("Style")->SetValue(font, style, nullptr);
+    EXPECT_EQ(font.Name(), "Arial");
+    EXPECT_EQ(font.Size(), 12);
+    EXPECT_EQ(font.Height(), -16);
+    EXPECT_EQ(font.Color(), clNavy);
+    EXPECT_EQ(font.Style(), (TFontStyles{fsBold, fsUnderline}));
+    // Height carries the size; Size itself is never written.
+    EXPECT_TRUE(props.Find("Height")->IsStored(font));
+    EXPECT_FALSE(props.Find("Size")->IsStored(font));
+    EXPECT_EQ(props.Find("Color")->GetValue(font).text, "clNavy");
+
+    TPen pen;
+    EXPECT_FALSE(pen.Published().Find("Width")->IsStored(pen));
+    pen.Published().Find("Style")->SetValue(pen, TFormValue::Ident("psDot"), nullptr);
+    EXPECT_EQ(pen.Style(), psDot);
+    TBrush brush;
+    EXPECT_FALSE(brush.Published().Find("Color")->IsStored(brush));
+    brush.Published().Find("Style")->SetValue(brush, TFormValue::Ident("bsClear"), nullptr);
+    EXPECT_EQ(brush.Style(), bsClear);
+    EXPECT_THROW(brush.Published().Find("Style")->SetValue(brush, TFormValue::Ident("bsNothing"), nullptr),
+                 EConvertError);
+}
+
+TEST(PublishedProperties, EveryColourNameIsKnownToFormDescriptions)
+{
+    RegisterColourIdents();
+    for (TColor c : {clBlack, clBtnFace, clInfoBk, clNone, clDefault, clWindowText}) {
+        AnsiString ident;
+        ASSERT_TRUE(IntToIdent(kColourIdents, c, ident));
+        EXPECT_EQ(ident, *ColorToIdent(c));
+        long long back = 0;
+        ASSERT_TRUE(IdentToInt(kColourIdents, ident, back));
+        EXPECT_EQ(TColor(back), c);
+    }
+}
