@@ -3,11 +3,13 @@
 // BeginExport, ClosePage before the first page, then OpenPage / items / ClosePage per
 // page, then EndExport. The source printer holds the pass's page count; the report gives
 // the page frame and margins; messages are recorded instead of shown.
+#include "base/component.h"
 #include "base/messages.h"
 #include "graphics/bitmap.h"
 #include "graphics/font.h"
 #include "graphics/picture.h"
 #include "report/band.h"
+#include "report/dataset.h"
 #include "report/printables.h"
 #include "report/printer.h"
 #include "report/report.h"
@@ -131,6 +133,41 @@ public:
     TRecordingMessageService messages;
     TMessageServiceGuard guard{&messages};
     std::vector<std::unique_ptr<TRlCustomBand>> bands;
+};
+
+}  // namespace exporttest
+
+namespace exporttest {
+
+// A catalogue listing through the report engine itself: one detail band per product,
+// four to a page, the description printed by a data-bound text.
+class TCatalogueReport {
+public:
+    TCatalogueReport(const std::vector<AnsiString>& descriptions)
+        : data_(std::vector<AnsiString>{"Descricao"})
+    {
+        report = new TRlReport(root_.get());
+        report->SetReportTitle("Produtos");
+        auto* detail = new TRlBand(root_.get());
+        detail->SetBandType(rbDetail);
+        detail->SetHeight(600);
+        detail->SetParent(report);
+        auto* text = new TRlDBText(root_.get());
+        text->SetDataField("Descricao");
+        text->SetSize({100, 50, 1500, 60});
+        text->SetAutoSize(false);
+        text->SetWordWrap(false);
+        text->SetParent(detail);
+        for (const auto& d : descriptions)
+            data_.AppendRecord({d});
+        report->SetDataSet(&data_);
+    }
+
+    TRlReport* report = nullptr;
+
+private:
+    TRlMemoryDataSet data_;
+    std::unique_ptr<TComponent> root_ = std::make_unique<TComponent>(nullptr);
 };
 
 }  // namespace exporttest

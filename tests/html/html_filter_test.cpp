@@ -282,6 +282,18 @@ TEST(HtmlPages, PassWithoutItsLastPageEndStillClosesThePageFile)
     EXPECT_TRUE(HasText(r, "two"));
 }
 
+TEST(HtmlPages, OldPageFilesAreReplaced)
+{
+    TExportPass pass(1);
+    {
+        TFileStream old(pass.Path("rep0001.htm"), fmCreate);
+        old.WriteString(std::string(5000, 'z'));
+    }
+    TXpHTMLFilter f(pass.Path("rep.htm"));
+    pass.Run(f);
+    EXPECT_EQ(ReadBytes(pass.Path("rep0001.htm")).find('z'), std::string::npos);
+}
+
 TEST(HtmlPages, PagesBeyondThePrintersCountGetNumberedNames)
 {
     TExportPass pass(1);
@@ -625,12 +637,18 @@ TEST(HtmlPictures, UnwritablePictureFileEndsThePassWithTheFileError)
     TRlImage image;
     image.Picture().SetGraphic(TestBitmap().get());
     pass.PictureBand(image);
-    TXpHTMLFilter f(pass.Path("rep.htm"));
-    pass.Begin(f);
-    // The picture name is taken by a folder, so the file cannot be created.
-    QDir(QString::fromStdString(pass.Path("img"))).mkpath("rep_I0001.jpg");
-    f.OpenPage();
-    EXPECT_THROW(f.ExportImage(&image, 0, 0, false), EFCreateError);
+    {
+        TXpHTMLFilter f(pass.Path("rep.htm"));
+        pass.Begin(f);
+        // The picture name is taken by a folder, so the file cannot be created.
+        QDir(QString::fromStdString(pass.Path("img"))).mkpath("rep_I0001.jpg");
+        f.OpenPage();
+        pass.Text(f, 100, 100, "before");
+        EXPECT_THROW(f.ExportImage(&image, 0, 0, false), EFCreateError);
+    }  // the engine frees the filter after the error
+    // The page that was being written still reads as a whole page.
+    EXPECT_TRUE(ReadBytes(pass.Path("rep0001.htm")).ends_with("</BODY>\r\n</HTML>\r\n"));
+    EXPECT_TRUE(HasText(ExpectSoundHtml(pass.Path("rep0001.htm")), "before"));
 }
 
 // ---- Failure ------------------------------------------------------------------------------
@@ -672,4 +690,31 @@ TEST(HtmlFailure, SingleFileThatCannotBeCreatedAbortsAtTheFirstPage)
     EXPECT_EQ(pass.messages.shown.size(), 1u);
     EXPECT_TRUE(f.Aborted);
     EXPECT_FALSE(Exists(pass.Path("missing/rep.htm")));
+}
+
+// ---- Through the report engine ------------------------------------------------------------
+
+TEST(HtmlReport, EngineExportWritesEveryPageWithItsRecordsInOrder)
+{
+    TExportPass pass(0);
+    std::vector<AnsiString> items;
+    for (int i = 1; i <= 10; ++i)
+        items.push_back("Caixa " + IntToStr(i) + " <b>&amp;</b>  \xE9");
+    TCatalogueReport catalogue(items);
+    ExportReport(*catalogue.report, XpHTMLFilterClass(), pass.Path("rep.htm"));
+
+    const TStringList& files = *ExportSettings().PageFiles();
+    ASSERT_EQ(files.Count(), 3);  // four products to a page
+    std::vector<std::string> texts;
+    for (int i = 0; i < files.Count(); ++i) {
+        const THtmlReading r = ExpectSoundHtml(pass.Path(files[i]));
+        EXPECT_EQ(r.tags.count("b"), 0u);
+        for (const auto& t : r.texts)
+            if (t.starts_with("Caixa"))
+                texts.push_back(t);
+    }
+    ASSERT_EQ(texts.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(texts[i], AnsiToUtf8(items[i]));
+    EXPECT_TRUE(pass.messages.shown.empty());
 }

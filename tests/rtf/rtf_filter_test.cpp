@@ -416,6 +416,40 @@ TEST(RtfBoxes, LabelFrameParagraphCarriesPositionBorderAndShading)
                  "\\pvpg\\phpg\\absw30\\posy20\\posx10 ");
 }
 
+TEST(RtfBoxes, LabelBecomesAFrameParagraphWithItsLines)
+{
+    TExportPass pass(1);
+    TRlBand band;
+    TRlLabel label;
+    label.SetParent(&band);
+    label.SetBounds(100, 100, 500, 100);
+    label.SetAutoSize(false);
+    label.Frame().SetDrawAll(true);
+    label.SetTransparent(false);
+    label.SetColor(clYellow);
+    label.Font().SetName("Arial");
+    label.Font().SetSize(10);
+    label.Font().SetColor(clBlack);
+    label.Font().SetStyle({fsBold});
+    TOpenRtf open(pass);
+    open.f.BeginLabel(&label, 0, 0);
+    open.f.PlaceText(600, 100, &label.Font(), clYellow, taRightJustify, "first");
+    open.f.PlaceText(600, 140, &label.Font(), clYellow, taRightJustify, "se{c}ond");
+    open.f.EndLabel(&label, 0, 0, false);
+    const std::string body = Body(open.f);
+    const auto frame = body.find("\\par\\pard\\par\\box\\brdrw");
+    ASSERT_NE(frame, std::string::npos) << body;
+    EXPECT_NE(body.find("\\shading10000\\cfpat2 \r\n\\f0\\cf1\\fs20 \\b\\qr\r\nfirst\r\n"
+                        "\\par se\\{c\\}ond\r\n \\b0\r\n"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("\\posx3402"), std::string::npos);  // the lines carry no position
+    open.f.ClosePage();
+    open.f.EndExport();
+    const TRtfReading r = ExpectSoundRtf(ReadBytes(pass.Path("doc.rtf")));
+    EXPECT_NE(r.text.find("first\nse{c}ond"), std::string::npos) << r.text;
+}
+
 // ---- Pictures ---------------------------------------------------------------------------
 
 TEST(RtfPictures, PictureShapeHoldsTheJpegBytesAndTheFrameLine)
@@ -583,4 +617,26 @@ TEST(RtfReader, RejectsDocumentsWhoseGroupsDoNotBalance)
         if (c.balanced)
             EXPECT_EQ(r.text, c.text) << c.doc;
     }
+}
+
+TEST(RtfReport, EngineExportWritesOneDocumentWithEveryRecordInOrder)
+{
+    TExportPass pass(0);
+    std::vector<AnsiString> items;
+    for (int i = 1; i <= 10; ++i)
+        items.push_back("Caixa " + IntToStr(i) + " {x}\\y \xE9");
+    TCatalogueReport catalogue(items);
+    ExportReport(*catalogue.report, XpRTFFilterClass(), pass.Path("doc.rtf"));
+
+    const std::string doc = ReadBytes(pass.Path("doc.rtf"));
+    EXPECT_EQ(Count(doc, "\\par\\page}\r\n"), 2);  // three pages, four products to a page
+    EXPECT_NE(doc.find("{\\title Produtos}"), std::string::npos);
+    const TRtfReading r = ExpectSoundRtf(doc);
+    size_t at = 0;
+    for (const auto& item : items) {
+        const auto found = r.text.find(item, at);
+        ASSERT_NE(found, std::string::npos) << item;
+        at = found + item.size();
+    }
+    EXPECT_TRUE(pass.messages.shown.empty());
 }
