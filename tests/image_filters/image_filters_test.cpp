@@ -181,11 +181,27 @@ TEST_F(PageImages, MonochromeGivesOneBitBitmapsButColourJPEGs)
 
 TEST_F(PageImages, TheBitmapWriterHonoursItsPixelFormat)
 {
+    const struct {
+        TPixelFormat format;
+        int bits;
+    } cases[] = {
+        {pf4bit, 4}, {pf8bit, 8}, {pf16bit, 16}, {pf32bit, 32}, {pfDevice, 24},
+        // Monochrome False lifts a 1-bit bitmap to the device's format, as the class
+        // library's bitmap does.
+        {pf1bit, 24},
+    };
     TPageReport pages({"Pagina Um"});
-    ExportSettings().BMP()->SetPixelFormat(pf8bit);
-    Export(pages, fkBMP, "oito.bmp");
-    EXPECT_EQ(BmpBitCount(FileBytes(Path("oito0001.bmp"))), 8);
-    EXPECT_TRUE(IsBlack(Decode("oito0001.bmp", "bmp").pixel(57, 57)));
+    for (const auto& c : cases) {
+        ExportSettings().BMP()->SetPixelFormat(c.format);
+        const std::string chosen = "f" + std::to_string(int(c.format)) + ".bmp";
+        Export(pages, fkBMP, chosen);
+        const std::string page = "f" + std::to_string(int(c.format)) + "0001.bmp";
+        EXPECT_EQ(BmpBitCount(FileBytes(Path(page))), c.bits) << page;
+        const QImage img = Decode(page, "bmp");
+        EXPECT_EQ(img.size(), QSize(794, 1123)) << page;
+        EXPECT_TRUE(IsBlack(img.pixel(57, 57))) << page;
+        EXPECT_TRUE(IsWhite(img.pixel(30, 30))) << page;
+    }
 }
 
 // ---- OnCreateBitmap ----------------------------------------------------------------------
