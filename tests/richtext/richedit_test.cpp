@@ -146,10 +146,12 @@ TEST_F(RichEdit, MeasuringDrawsNothingAndRenderingStaysInsideTheRectangle)
     ASSERT_NE(ink.first, -1);
     EXPECT_GE(ink.first, area.Left);
     EXPECT_LT(ink.second, area.Right);
-    for (int y = 0; y < 120; ++y)
-        if (y < area.Top || y >= area.Bottom)
-            for (int x = 0; x < 300; ++x)
-                ASSERT_GE(bmp.Pixel(x, y) & 0xFF, 0x80) << x << "," << y;
+    for (int y = 0; y < 120; ++y) {
+        if (y >= area.Top && y < area.Bottom)
+            continue;
+        for (int x = 0; x < 300; ++x)
+            ASSERT_GE(bmp.Pixel(x, y) & 0xFF, 0x80) << x << "," << y;
+    }
 }
 
 TEST_F(RichEdit, AlignmentPlacesTheLine)
