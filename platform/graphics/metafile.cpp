@@ -95,6 +95,16 @@ void TMetafile::Paint(QPainter& painter, const TRect& dest) const
     painter.restore();
 }
 
+void TMetafile::Play(QPainter& painter, double scale) const
+{
+    painter.save();
+    if (scale != 1.0)
+        painter.scale(scale, scale);
+    for (const TMetaRecord& record : records_)
+        PaintRecord(painter, record);
+    painter.restore();
+}
+
 QImage TMetafile::ToImage() const
 {
     QImage image(std::max(width_, 0), std::max(height_, 0), QImage::Format_RGB32);

@@ -102,6 +102,9 @@ public:
     // Plays the records with the metafile's Width x Height mapped onto `dest`
     // (unscaled when `dest` has the metafile's size).
     void Paint(QPainter& painter, const TRect& dest) const override;
+    // Plays the records from the painter's origin, scaled (1: unscaled, as a page at its
+    // own size).
+    void Play(QPainter& painter, double scale = 1.0) const;
     QImage ToImage() const override;
 
     void SaveToStream(TStream& stream) const override;

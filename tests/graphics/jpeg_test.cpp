@@ -207,3 +207,17 @@ TEST(JpegDecoder, SurvivesRandomlyDamagedFiles)
         }
     }
 }
+
+TEST(JpegDecoder, GreyscaleFilesOfOtherWritersDecodeToColourPixels)
+{
+    QImage grey(16, 8, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(grey.save(&buffer, "JPEG", 95));
+    QImage decoded = DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    EXPECT_EQ(decoded.size(), QSize(16, 8));
+    EXPECT_EQ(decoded.format(), QImage::Format_RGB888);
+    EXPECT_NEAR(qRed(decoded.pixel(3, 3)), 128, 3);
+}

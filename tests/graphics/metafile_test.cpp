@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -402,4 +403,24 @@ TEST(MetafilePlayback, OnePictureOnManyPagesIsHeldOnce)
     }
     EXPECT_EQ(std::get<TMetaPicture>(a.Records()[0]).Graphic.get(),
               std::get<TMetaPicture>(b.Records()[0]).Graphic.get());
+}
+
+TEST(MetafilePlayback, PlayScalesFromTheOrigin)
+{
+    TMetafile mf;
+    mf.SetSize(10, 10);
+    {
+        TMetafileCanvas c(mf);
+        c.Brush().SetColor(clBlue);
+        c.FillRect(Rect(2, 2, 4, 4));
+    }
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    mf.Play(p, 2.0);
+    p.end();
+    EXPECT_EQ(image.pixel(4, 4), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(7, 7), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(8, 8), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(3, 3), qRgb(255, 255, 255));
 }
