@@ -227,9 +227,15 @@ AnsiString TXpPDFFilter::FormatNumber(long double Value)
 
 AnsiString TXpPDFFilter::EscapeText(const AnsiString& Text)
 {
-    AnsiString s = ReplaceAllIgnoreCase(Text, "\\", "\\\\");
-    s = ReplaceAllIgnoreCase(s, "(", "\\(");
-    return ReplaceAllIgnoreCase(s, ")", "\\)");
+    // One pass gives what replacing "\\" first and then the parentheses gives.
+    AnsiString s;
+    s.reserve(Text.size() + 8);
+    for (char c : Text) {
+        if (c == '\\' || c == '(' || c == ')')
+            s += '\\';
+        s += c;
+    }
+    return s;
 }
 
 // ---- Objects -------------------------------------------------------------------------------
