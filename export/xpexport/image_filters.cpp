@@ -74,14 +74,12 @@ bool TXpImageFilter::PageToWrite() const
 std::unique_ptr<TBitmap> TXpImageFilter::DrawPageBitmap(TPixelFormat format, bool monochrome)
 {
     const TRlCustomReport& report = ReportOf(*this);
+    // A new bitmap is white: what the page picture leaves uncovered (at a zoom above 100)
+    // stays white.
     auto bitmap = std::make_unique<TBitmap>(report.PageWidthPixels(), report.PageHeightPixels(), format);
-    TCanvas& canvas = bitmap->Canvas();
-    canvas.Brush().SetColor(clWhite);
-    canvas.Brush().SetStyle(bsSolid);
-    canvas.FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
     SourcePrinter->SelectPage(PageNo);
     if (const TMetafile* page = SourcePrinter->CurrentPage())
-        canvas.Draw(0, 0, *page);
+        bitmap->Canvas().Draw(0, 0, *page);
     bitmap->SetMonochrome(monochrome);
     return bitmap;
 }
