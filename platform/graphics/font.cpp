@@ -171,6 +171,12 @@ AnsiString SubstituteFontName(const AnsiString& name)
     return name;
 }
 
+void InstallFontSubstitutions()
+{
+    for (const auto& s : kFontSubstitutes)
+        QFont::insertSubstitution(QString::fromLatin1(s.Name), QString::fromLatin1(s.Family));
+}
+
 TSize TextExtent(const TFont& font, const AnsiString& text)
 {
     QFontMetrics fm(font.ToQFont());

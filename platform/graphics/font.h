@@ -81,6 +81,9 @@ private:
 // "Liberation Serif", "Courier New" -> "Liberation Mono", "MS Sans Serif" and "System" ->
 // "Liberation Sans"; other names unchanged.
 AnsiString SubstituteFontName(const AnsiString& name);
+// Teaches Qt the same substitutions (QFont::insertSubstitution), so widgets given a
+// Windows family name by a form resolve as TFont::ToQFont does. Call once at start-up.
+void InstallFontSubstitutions();
 
 // Text extent "on the screen": integer advance width and line height in pixels.
 TSize TextExtent(const TFont& font, const AnsiString& text);

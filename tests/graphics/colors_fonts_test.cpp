@@ -208,3 +208,11 @@ TEST(PublishedProperties, EveryColourNameIsKnownToFormDescriptions)
         EXPECT_EQ(TColor(back), c);
     }
 }
+
+TEST(Fonts, QtLearnsTheSameSubstitutions)
+{
+    InstallFontSubstitutions();
+    QFont widgetFont("MS Sans Serif");
+    widgetFont.setPixelSize(11);
+    EXPECT_EQ(QFontInfo(widgetFont).family().toStdString(), "Liberation Sans");
+}
