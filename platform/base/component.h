@@ -116,7 +116,9 @@ private:
 // True for a valid component name: a letter or '_' followed by letters, digits or '_'.
 bool IsValidIdent(std::string_view name);
 
-// The class registry: creates components by class name (case-insensitive).
+// The class registry: creates components by class name (case-insensitive). Register from
+// a module's own start-up function that the program calls: a registration left to a static
+// initialiser in a static library is dropped by the linker when nothing else refers to it.
 using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
 void RegisterClass(const AnsiString& className, TComponentFactory factory);
 void UnregisterClass(const AnsiString& className);
