@@ -434,8 +434,15 @@ void TXpHTMLFilter::WriteFileEnd()
 
 void TXpHTMLFilter::ClosePage()
 {
-    if (Aborted || PageNo == 0 || !OutStream)
+    if (Aborted || PageNo == 0)
         return;
+    if (!OutStream) {
+        // A single file already ended (a pass longer than the printer's page count):
+        // nothing of this page may reach the next one.
+        BandBuffer.clear();
+        BandOpen = false;
+        return;
+    }
     TXpHTMLSettings& s = Settings();
 
     if (!BandBuffer.empty()) {

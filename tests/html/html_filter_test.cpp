@@ -630,6 +630,47 @@ TEST(HtmlPictures, EncodeGraphicHandlerCanForceOrRedirectReuse)
     }
 }
 
+TEST(HtmlPictures, ShapeDrawnAsPictureIsWrittenEvenWithImagesOff)
+{
+    TExportPass pass(1);
+    Html().SetExportImages(false);
+    TRlBand band;
+    TRlShape shape;
+    shape.SetShape(rlsCircle);
+    shape.SetParent(&band);
+    shape.SetBounds(100, 100, 200, 200);
+    TXpHTMLFilter f(pass.Path("rep.htm"));
+    pass.Run(f, [&](int) { f.ExportShape(&shape, 0, 0, false); });
+    EXPECT_TRUE(Exists(pass.Path("rep_I0001.jpg")));
+    EXPECT_NE(ReadBytes(pass.Path("rep0001.htm")).find("<IMG SRC=\"rep_I0001.jpg\" ALT=\"\"></DIV>"),
+              std::string::npos);
+}
+
+TEST(HtmlText, LabelLinesFollowTheLabelsBox)
+{
+    TExportPass pass(1);
+    TRlBand band;
+    TRlLabel label;
+    label.SetParent(&band);
+    label.SetBounds(100, 100, 500, 100);
+    label.SetTransparent(false);
+    label.SetColor(clYellow);
+    TXpHTMLFilter f(pass.Path("rep.htm"));
+    pass.Run(f, [&](int) {
+        f.BeginLabel(&label, 0, 0);
+        pass.Text(f, 100, 100, "first");
+        pass.Text(f, 100, 140, "second");
+        f.EndLabel(&label, 0, 0, false);
+    });
+    const std::string page = ReadBytes(pass.Path("rep0001.htm"));
+    const auto box = page.find("background-color: #FFFF00");
+    ASSERT_NE(box, std::string::npos);
+    EXPECT_LT(box, page.find(">first</DIV>\r\n"));
+    EXPECT_LT(page.find(">first</DIV>\r\n"), page.find(">second</DIV>\r\n"));
+    const THtmlReading r = ExpectSoundHtml(pass.Path("rep0001.htm"));
+    EXPECT_TRUE(HasText(r, "second"));
+}
+
 TEST(HtmlPictures, UnwritablePictureFileEndsThePassWithTheFileError)
 {
     TExportPass pass(1);
