@@ -2,12 +2,20 @@
 
 #include "base/errors.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 char CSVSeparator = ',';
 
 namespace {
 
 constexpr char kQuote = '"';
 constexpr std::string_view kCrLf = "\r\n";
+
+std::int64_t CellKey(int column, int row)
+{
+    return (std::int64_t(column) << 32) | std::uint32_t(row);
+}
 
 [[maybe_unused]] const bool kRegistered = [] {
     RegisterComponentClass<TRlCSVFilter>("TRlCSVFilter");
@@ -47,17 +55,24 @@ AnsiString TRlCommaSeparatedFilter::GetDisplayName()
 
 void TRlCommaSeparatedFilter::WritePage()
 {
-    if (GridRowCount == 0)
+    if (GridRowCount == 0 || !PageItems)
         return;
-    const std::string_view separator(&CSVSeparator, 1);
+    // The first line of each cell, as FindCell would find it, without a search per cell.
+    std::unordered_map<std::int64_t, const TTextEntry*> cells;
+    for (const auto& item : *PageItems)
+        if (item->X >= 1 && item->Y >= 1)
+            cells.try_emplace(CellKey(int(item->X), int(item->Y)), item.get());
+    AnsiString page;
     for (int row = 1; row <= GridRowCount; ++row)
         for (int column = 1; column <= GridColumnCount; ++column) {
-            TFont* font = nullptr;
-            AnsiString text;
-            FindCell(column, row, font, text);
-            WriteString(CsvCell(text));
-            WriteString(column == GridColumnCount ? kCrLf : separator);
+            auto cell = cells.find(CellKey(column, row));
+            page += CsvCell(cell == cells.end() ? std::string_view() : std::string_view(cell->second->Text));
+            if (column == GridColumnCount)
+                page += kCrLf;
+            else
+                page += CSVSeparator;
         }
+    WriteString(page);
 }
 
 TRlCSVFilter::TRlCSVFilter(TComponent* owner) : TComponent(owner)
