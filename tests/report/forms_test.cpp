@@ -130,6 +130,10 @@ TEST(ReportForms, PrintablesLoadIntoTheirBandsInMillimetres)
         Height = 8.73
         Caption = 'Ficha de Produto'
         Transparent = False
+        Font.Color = clWindowText
+        Font.Height = -27
+        Font.Name = 'Arial'
+        Font.Style = [fsBold, fsUnderline]
       end
       object RlDBText2: TRlDBText
         Left = 169.86
@@ -148,6 +152,10 @@ TEST(ReportForms, PrintablesLoadIntoTheirBandsInMillimetres)
         Width = 184.41
         Height = 20.64
         Shape = rlsRectangle
+        Pen.Color = clBlack
+        Pen.Width = 1
+        Brush.Color = clWhite
+        Brush.Style = bsSolid
       end
       object XpImage: TRlDBImage
         Center = True
@@ -171,6 +179,9 @@ end
     EXPECT_NEAR(double(title->Size().Height), 87.3, 1e-9);
     EXPECT_EQ(title->Width(), 227);  // pixels on the form: 60.06 mm at 96 per inch
     EXPECT_FALSE(title->Transparent());
+    EXPECT_EQ(title->Font().Name(), "Arial");
+    EXPECT_EQ(title->Font().Size(), 20);
+    EXPECT_TRUE(title->Font().Style().Contains(fsUnderline));
     auto* ref = dynamic_cast<TRlDBText*>(header->Printables(1));
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(ref->Alignment(), taRightJustify);
