@@ -138,21 +138,28 @@ void TXpRTFFilter::BeginDocument()
 
 void TXpRTFFilter::BeginPage()
 {
-    if (PageNo > 0 && OutStream)
+    if (PageNo > 0 && OutStream) {
         OutStream->WriteString(AnsiString("{") + kCRLF);
+        pageGroupOpen_ = true;
+    }
+}
+
+void TXpRTFFilter::EndPageGroup(bool last)
+{
+    if (!BandBuffer.empty()) {
+        OutStream->WriteString(BandBuffer);
+        BandBuffer.clear();
+    }
+    BandOpen = false;
+    OutStream->WriteString(last ? AnsiString("\\par}") + kCRLF : AnsiString("\\par\\page}") + kCRLF);
+    pageGroupOpen_ = false;
 }
 
 void TXpRTFFilter::ClosePage()
 {
     if (PageNo == 0 || !OutStream)
         return;
-    if (!BandBuffer.empty()) {
-        OutStream->WriteString(BandBuffer);
-        BandBuffer.clear();
-    }
-    BandOpen = false;
-    OutStream->WriteString(PageNo == PageCount ? AnsiString("\\par}") + kCRLF
-                                               : AnsiString("\\par\\page}") + kCRLF);
+    EndPageGroup(PageNo == PageCount);
 }
 
 AnsiString TXpRTFFilter::Header()
@@ -199,6 +206,10 @@ void TXpRTFFilter::EndDocument()
 {
     if (!OutStream || !FontList || !ColorList)
         return;
+    // A cancelled pass sends no end for its last page: its group is closed here, so the
+    // document stays one balanced group.
+    if (pageGroupOpen_)
+        EndPageGroup(true);
     const AnsiString header = Header();
     auto* body = static_cast<TMemoryStream*>(OutStream.get());
     bool created = false;

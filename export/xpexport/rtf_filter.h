@@ -69,8 +69,11 @@ protected:
 
 private:
     void ReleaseDocument();
+    void EndPageGroup(bool last);
     AnsiString LineProperties(const TRlFrame& Frame);
     AnsiString Header();
+
+    bool pageGroupOpen_ = false;
 };
 
 // Two upper-case hexadecimal digits per byte, in one run.

@@ -159,6 +159,20 @@ TEST(RtfDocument, PageGroupsEndWithPageBreaksButTheLast)
     }
 }
 
+TEST(RtfDocument, CancelledPassStillClosesItsLastPageGroup)
+{
+    TExportPass pass(3);
+    TXpRTFFilter f(pass.Path("doc.rtf"));
+    pass.Begin(f);
+    pass.Page(f, [&](int) { pass.Text(f, 100, 100, "one"); });
+    pass.Page(f, [&](int) { pass.Text(f, 100, 100, "two"); }, /*close=*/false);
+    f.EndExport();  // cancelled: no ClosePage for page 2
+    const std::string doc = ReadBytes(pass.Path("doc.rtf"));
+    EXPECT_TRUE(doc.ends_with("two \r\n\\par}\r\n}"));
+    const TRtfReading r = ExpectSoundRtf(doc);
+    EXPECT_NE(r.text.find("two"), std::string::npos);
+}
+
 TEST(RtfDocument, PageBorderIsTwiceTheFrameWidthInTwipsAndItsColourIsListed)
 {
     TExportPass pass(1);
