@@ -158,6 +158,8 @@ TEST(Canvas, DrawingThenReadingThenDrawingAgainKeepsBoth)
     EXPECT_EQ(copy.Pixel(8, 8), clWhite);  // a copy does not see later drawing
 }
 
+// Qt's own line rasteriser dropped the first point instead of the last on lines drawn
+// right to left or bottom to top.
 TEST(Canvas, DiagonalAndReverseLinesAlsoLeaveTheEndPoint)
 {
     struct Case {

@@ -424,3 +424,57 @@ TEST(MetafilePlayback, PlayScalesFromTheOrigin)
     EXPECT_EQ(image.pixel(8, 8), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(3, 3), qRgb(255, 255, 255));
 }
+
+TEST(MetafileEmf, ObjectsAreReplacedNotPiledUp)
+{
+    TMetafile mf;
+    mf.SetSize(400, 400);
+    {
+        TMetafileCanvas c(mf);
+        for (int i = 0; i < 50; ++i) {
+            c.Pen().SetColor(i % 2 ? clRed : clBlue);
+            c.Brush().SetColor(i % 3 ? clYellow : clAqua);
+            c.Font().SetSize(8 + i % 4);
+            c.Rectangle(i, i, i + 10, i + 10);
+            c.TextOut(i, i, "x");
+        }
+    }
+    auto d = Save(mf);
+    // Handle 0 is the metafile; then at most a pen, a brush and a font at a time, plus the
+    // one being created before the old one is deleted.
+    EXPECT_LE(U16(d, 56), 5);
+    int created = 0, deleted = 0;
+    for (const auto& r : EmfRecords(d)) {
+        if (r.Type == EMR_CREATEPEN || r.Type == EMR_CREATEBRUSHINDIRECT || r.Type == EMR_EXTCREATEFONTINDIRECTW)
+            ++created;
+        if (r.Type == EMR_DELETEOBJECT)
+            ++deleted;
+    }
+    EXPECT_EQ(created, deleted);
+}
+
+TEST(MetafileEmf, FillRectIsANullPenRectangleOnePixelLarger)
+{
+    TMetafile mf;
+    mf.SetSize(50, 50);
+    {
+        TMetafileCanvas c(mf);
+        c.Brush().SetColor(clRed);
+        c.FillRect(Rect(5, 6, 20, 30));
+    }
+    auto d = Save(mf);
+    bool nullPen = false;
+    for (const auto& r : EmfRecords(d)) {
+        if (r.Type == EMR_SELECTOBJECT && U32(d, r.Offset + 8) == 0x80000008u)
+            nullPen = true;
+        if (r.Type == EMR_RECTANGLE) {
+            EXPECT_TRUE(nullPen);
+            EXPECT_EQ(I32(d, r.Offset + 8), 5);
+            EXPECT_EQ(I32(d, r.Offset + 12), 6);
+            EXPECT_EQ(I32(d, r.Offset + 16), 21);
+            EXPECT_EQ(I32(d, r.Offset + 20), 31);
+            return;
+        }
+    }
+    FAIL() << "no rectangle";
+}
