@@ -222,6 +222,7 @@ TEST_F(Printables, OnlyDocumentWritersCountAsExportingToADocument)
     EXPECT_FALSE(ExportingToDocument(nullptr));
 }
 
+// Handed over before loading, the picture was the one of the record printed before.
 TEST_F(Printables, DataBoundPictureIsHandedOnlyToDocumentWriters)
 {
     auto ds = std::make_unique<TRlMemoryDataSet>(std::vector<AnsiString>{"Foto"});
@@ -363,6 +364,8 @@ TEST_F(Printables, EmptyRichTextPrintsNothingAndIsComplete)
     EXPECT_EQ(HandOvers()[0].BandGrowth, 0);
 }
 
+// Growing on while the text already fitted made every stretched band fill the rest of
+// its page, pushing the following bands onto the next one.
 TEST_F(Printables, StretchingGrowsTheBandOnlyAsFarAsTheTextNeeds)
 {
     TXpCustomRichText& rt = AddRichText(NumberedLines(12), true);
