@@ -258,7 +258,7 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
             anchor = box.Left + box.Width;
         else if (align == taCenter)
             anchor = box.Left + box.Width / 2;
-        if (canvas) {
+        if (canvas && !line.empty()) {
             const int textWidth = canvas->TextWidth(line);
             int x = printer->PrinterPixelX(anchor);
             if (align == taRightJustify)
