@@ -303,7 +303,8 @@ void TXpPDFFilter::BeginDocument()
         PdfFile = std::make_unique<TPdfFileWriter>(BaseName);
         PictureStream = std::make_unique<TMemoryStream>();
         OutStream = std::make_unique<TMemoryStream>();
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Reported once; the pass goes on without output.
         Release();
         Aborted = true;
         MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
@@ -478,7 +479,8 @@ void TXpPDFFilter::WriteGraphic(TObject* Control, TGraphic* Graphic, const TFloa
                                 bool UniqueImage, AnsiString& Markup)
 {
     Markup.clear();
-    if (!Settings().ExportImages() || !PictureStream)
+    // Pictures belong to a page: outside one there is nothing to place them on.
+    if (!Settings().ExportImages() || !PictureStream || !pageOpen_)
         return;
     int index = -1;
     FindReusableImage(Control, UniqueImage, index);
@@ -504,7 +506,7 @@ void TXpPDFFilter::WriteGraphic(TObject* Control, TGraphic* Graphic, const TFloa
 void TXpPDFFilter::WriteShapeImage(TRlShape* Shape, const TFloatRect& R, AnsiString& Markup)
 {
     Markup.clear();
-    if (!Shape || !PictureStream)
+    if (!Shape || !PictureStream || !pageOpen_)
         return;
     bool unique = false;
     int index = -1;
@@ -522,6 +524,9 @@ AnsiString TXpPDFFilter::WriteImageObject(const TBitmap* Bitmap, const TFloatRec
 {
     // ifJPG and ifGIF store JPEG data. ifBMP stores the samples as 8-bit RGB compressed
     // with zlib, which every reader decodes through /FlateDecode.
+    // A picture without pixels makes no image a reader accepts.
+    if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0)
+        return {};
     const TXpImageFormat format = Settings().ExportImageFormat();
     std::unique_ptr<TMemoryStream> jpeg;
     std::vector<std::uint8_t> flate;
@@ -722,7 +727,8 @@ void TXpPDFFilter::WriteCrossReference()
     text.reserve(32 + kXRefEntrySize * (std::size_t(LastObject) + 1));
     text += "xref" + AnsiString(kCRLF) + "0 " + IntToStr(LastObject + 1) + kCRLF;
     text += XRefEntry(0, kFreeGeneration, 'f') + kCRLF;
-    for (std::size_t k = 1; k <= XRefList.size() && k < offsets.size(); ++k)
+    // Every number given out has been written (an open page is finished first).
+    for (std::size_t k = 1; k < offsets.size(); ++k)
         text += XRefEntry(offsets[k], 0, 'n') + kCRLF;
     PdfFile->Append(text);
 

@@ -731,3 +731,25 @@ TEST_F(PdfFailures, WriteErrorEndsThePassAndReleasesFileAndBuffers)
     EXPECT_NO_THROW(f.EndExport());
     EXPECT_TRUE(messages.shown.empty());
 }
+
+// A picture box without pixels used to become an image object of width 0, which readers
+// reject; a picture outside a page had no page to be written with.
+TEST_F(PdfPictures, PictureWithoutPixelsOrOutsideAPageMakesNoImageObject)
+{
+    auto bmp = Checkers(8, 8);
+    TRlBand& band = NewBand();
+    auto& empty = NewPrintable<TRlImage>(band, 0, 0, 0, 0);
+    empty.Picture().SetGraphic(bmp.get());
+    auto& image = NewPrintable<TRlImage>(band, 0, 0, 100, 100);
+    image.Picture().SetGraphic(bmp.get());
+    TXpPDFFilter f(Path("edge.pdf"));
+    Begin(f);
+    f.ExportImage(&image, 0, 0, false);  // before the first page
+    Page(f, [&](int) { f.ExportImage(&empty, 0, 0, false); });
+    f.EndExport();
+    const std::string bytes = ReadFile(Path("edge.pdf"));
+    EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos);
+    EXPECT_EQ(bytes.find("/XObject"), std::string::npos);
+    ExpectConsistent(ParsePdf(bytes));
+    EXPECT_TRUE(QpdfAccepts(Path("edge.pdf")));
+}
