@@ -126,7 +126,8 @@ private:
         report_.printX_ = x;
         report_.printY_ = y;
         band->PrintStep(x, y, freeSpace, continuing);
-        y_ = y + band->PrintHeight();
+        // The exact position moves on, so rounding the offsets never accumulates.
+        y_ += band->PrintHeight();
         if (band->BandType() == rbDetail || band->BandType() == rbSummary)
             bodyPrinted_ = true;
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -499,4 +500,18 @@ TEST(BandGeometry, DetailPrintsOnceWithoutDataWhenPrintIfEmpty)
     EXPECT_EQ(b.Report().Printer()->PageCount(), 1);
     b.Report().Prepare();
     EXPECT_EQ(b.Report().Printer()->PageCount(), 1) << "generating again gives the same page";
+}
+
+// Regression: offsets were rounded and the next band started from the rounded value, so
+// bands of fractional height crept up the page by the dropped fraction each time.
+TEST(BandGeometry, FractionalHeightsDoNotAccumulateRounding)
+{
+    TReportBuilder b;
+    TProbePrintable& d = b.AddProbe(b.AddBand(rbDetail, 33.3L), {0, 0, 10, 10});
+    auto ds = Records(50);
+    b.Report().SetDataSet(ds.get());
+    b.Report().Prepare();
+    ASSERT_EQ(d.Steps.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(d.Steps[std::size_t(i)].OffsetY, int(std::lround(127 + i * 33.3)));
 }
