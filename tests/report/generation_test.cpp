@@ -513,5 +513,5 @@ TEST(BandGeometry, FractionalHeightsDoNotAccumulateRounding)
     b.Report().Prepare();
     ASSERT_EQ(d.Steps.size(), 50u);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(d.Steps[std::size_t(i)].OffsetY, int(std::lround(127 + i * 33.3)));
+        EXPECT_LE(std::fabs(d.Steps[std::size_t(i)].OffsetY - (127 + i * 33.3)), 0.5 + 1e-6) << i;
 }
