@@ -145,11 +145,15 @@ TEST(PdfDates, SystemBiasLeavesDaylightSavingOut)
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     const int berlin = SystemStandardBias();
+    const bool zonesKnown = QFile::exists("/usr/share/zoneinfo/Europe/Berlin") &&
+                            QFile::exists("/usr/share/zoneinfo/America/Sao_Paulo");
     if (saved)
         setenv("TZ", old.c_str(), 1);
     else
         unsetenv("TZ");
     tzset();
+    if (!zonesKnown)
+        GTEST_SKIP() << "no time-zone database";
     EXPECT_EQ(saoPaulo, 180);
     EXPECT_EQ(berlin, -60);
 }
@@ -602,6 +606,26 @@ TEST_F(PdfPictures, PictureFormatsGiveDataTheirFilterDecodes)
             EXPECT_EQ(out.output.size(), 151u * 113u * 3u);
         }
     }
+}
+
+TEST_F(PdfPictures, EveryPixelFormatGivesThreeEightBitSamples)
+{
+    auto bmp = Checkers(40, 30, clBlue);
+    TRlBand& band = NewBand();
+    auto& image = NewPrintable<TRlImage>(band, 0, 0, 254, 254);
+    image.Picture().SetGraphic(bmp.get());
+    for (const TXpImageFormat format : {ifBMP, ifJPG})
+        for (const TPixelFormat pixels : {pf1bit, pf4bit, pf8bit, pf16bit, pf32bit}) {
+            Settings().SetExportImageFormat(format);
+            Settings().SetImagePixelFormat(pixels);
+            const std::string bytes = Run("pixels.pdf", [&](TXpPDFFilter& f, int) { f.ExportImage(&image, 0, 0, false); });
+            ExpectConsistent(ParsePdf(bytes));
+            EXPECT_TRUE(QpdfAccepts(Path("pixels.pdf"))) << int(format) << "/" << int(pixels);
+            const auto out = RunReader("qpdf", {"--show-object=9", "--filtered-stream-data",
+                                                QString::fromStdString(Path("pixels.pdf"))});
+            if (format == ifBMP)
+                EXPECT_EQ(out.output.size(), 96u * 96u * 3u) << int(pixels);
+        }
 }
 
 TEST_F(PdfPictures, ExportImagesFalseWritesNoImageAtAll)
