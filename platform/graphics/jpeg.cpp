@@ -85,6 +85,7 @@ TJPEGImage::TJPEGImage(const TJPEGImage& other) : TGraphic()
     quality_ = other.quality_;
     progressive_ = other.progressive_;
     pixels_ = other.pixels_;
+    assigned_ = other.assigned_;
     data_ = other.data_;
 }
 
@@ -94,6 +95,7 @@ TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other)
         quality_ = other.quality_;
         progressive_ = other.progressive_;
         pixels_ = other.pixels_;
+        assigned_ = other.assigned_;
         data_ = other.data_;
         Changed();
     }
@@ -110,6 +112,7 @@ void TJPEGImage::Assign(const TPersistent* source)
         // A 24-bit colour copy, whatever the source's pixel format.
         QImage image = graphic->ToImage();
         pixels_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
+        assigned_ = true;
         data_.reset();
         Changed();
         return;
@@ -123,7 +126,7 @@ void TJPEGImage::SetCompressionQuality(int quality)
         return;
     quality_ = quality;
     // Data encoded from assigned pixels follows the new setting; loaded data stays.
-    if (!pixels_.isNull() && data_)
+    if (assigned_)
         data_.reset();
 }
 
@@ -132,7 +135,7 @@ void TJPEGImage::SetProgressiveEncoding(bool progressive)
     if (progressive == progressive_)
         return;
     progressive_ = progressive;
-    if (!pixels_.isNull() && data_)
+    if (assigned_)
         data_.reset();
 }
 
@@ -200,6 +203,7 @@ void TJPEGImage::LoadFromStream(TStream& stream)
     stream.ReadBuffer(data->data(), remaining);
     QImage decoded = DecodeJpeg(data->data(), data->size());
     pixels_ = std::move(decoded);
+    assigned_ = false;
     data_ = std::move(data);
     Changed();
 }

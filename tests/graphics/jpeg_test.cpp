@@ -146,6 +146,7 @@ TEST(JpegImage, LoadedDataIsWrittenBackUnchanged)
     jpeg.LoadFromStream(in);
     EXPECT_EQ(jpeg.Width(), 20);
     EXPECT_EQ(jpeg.Height(), 20);
+    jpeg.SetCompressionQuality(10);  // settings apply to encoding, not to loaded data
     TMemoryStream out;
     jpeg.SaveToStream(out);
     EXPECT_EQ(out.Bytes(), data);
