@@ -9,6 +9,7 @@
 #include "graphics/picture.h"
 #include "report/band.h"
 #include "report/printables.h"
+#include "xpctrls/xpctrls.h"
 
 #include <string>
 
@@ -120,7 +121,8 @@ TSampleReport BuildSampleReport(int records)
     disc->SetShape(rlsCircle);
     disc->Pen().SetColor(clRed);
     disc->SetBoundsMM(115, 12, 20, 20);
-    auto* photo = Add<TRlDBImage>(r, detail);
+    // Hands its picture to the document writers, as the product photo does.
+    auto* photo = Add<TXpDBImage>(r, detail);
     photo->SetDataField("Foto");
     photo->SetCenter(true);
     photo->SetBoundsMM(140, 10, 44, 40);
