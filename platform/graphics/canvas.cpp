@@ -56,7 +56,7 @@ TMetaText TextRecordOf(const TCanvas& canvas, int x, int y, const AnsiString& te
     t.Text = text;
     t.Font = MetaFontOf(canvas.Font());
     t.Color = canvas.Font().Color();
-    t.Opaque = canvas.Brush().Style() != bsClear;
+    t.Opaque = canvas.Brush().Style() == bsSolid;
     t.BackColor = canvas.Brush().Color();
     return t;
 }

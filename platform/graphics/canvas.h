@@ -7,7 +7,8 @@
 // outlined with the pen inside and filled with the brush; FillRect fills with the brush
 // only; LineTo draws from the pen position and leaves the end point unpainted; TextOut
 // puts the top-left of the text cell at (x, y), in the font's colour, on the brush colour
-// unless the brush is bsClear, and moves the pen position to the end of the text.
+// when the brush is solid (clear and hatched brushes leave the background), and moves the
+// pen position to the end of the text.
 #include "base/ansistring.h"
 #include "base/persistent.h"
 #include "graphics/font.h"

@@ -169,7 +169,7 @@ void TMetafileCanvas::TextOut(int x, int y, const AnsiString& text)
     t.Text = text;
     t.Font = MetaFontOf(Font());
     t.Color = Font().Color();
-    t.Opaque = Brush().Style() != bsClear;
+    t.Opaque = Brush().Style() == bsSolid;
     t.BackColor = Brush().Color();
     metafile_.Add(std::move(t));
     SetPenPos({x + TextWidth(text), y});
@@ -182,7 +182,7 @@ void TMetafileCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString
     t.Text = text;
     t.Font = MetaFontOf(Font());
     t.Color = Font().Color();
-    t.Opaque = Brush().Style() != bsClear;
+    t.Opaque = Brush().Style() == bsSolid;
     t.BackColor = Brush().Color();
     t.Clipped = true;
     t.Clip = rect;

@@ -177,3 +177,17 @@ TEST(Canvas, DiagonalAndReverseLinesAlsoLeaveTheEndPoint)
         EXPECT_EQ(b.Pixel(c.To.X, c.To.Y), clWhite);
     }
 }
+
+TEST(Canvas, OnlyASolidBrushPaintsBehindText)
+{
+    for (TBrushStyle style : {bsClear, bsCross, bsHorizontal}) {
+        TBitmap b(80, 30);
+        TCanvas& c = b.Canvas();
+        c.Font().SetName("Arial");
+        c.Font().SetSize(10);
+        c.Brush().SetColor(clYellow);
+        c.Brush().SetStyle(style);
+        c.TextOut(10, 5, "Total");
+        EXPECT_EQ(b.Pixel(10, 5), clWhite) << int(style);
+    }
+}
