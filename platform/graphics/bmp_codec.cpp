@@ -15,7 +15,6 @@ constexpr std::uint16_t kBitmapFileType = 0x4D42;
 constexpr std::uint32_t kBitmapFileHeaderSize = 14;
 constexpr std::uint32_t kBitmapCoreHeaderSize = 12;
 constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
-constexpr std::uint32_t kBitmapV4HeaderSize = 108;
 constexpr std::uint32_t kBitmapV5HeaderSize = 124;
 constexpr std::uint32_t kBitFieldMasksSize = 12;
 // Compression values.
@@ -255,7 +254,7 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
         bpp = r.U16(h + 10);
         paletteEntrySize = 3;
         tableStart = h + headerSize;
-    } else if (headerSize >= kBitmapInfoHeaderSize && headerSize <= kBitmapV5HeaderSize + 4) {
+    } else if (headerSize >= kBitmapInfoHeaderSize && headerSize <= kBitmapV5HeaderSize) {
         if (!r.Has(h, headerSize))
             Invalid();
         width = r.I32(h + 4);
@@ -280,7 +279,6 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
     } else {
         Invalid();
     }
-    (void)kBitmapV4HeaderSize;
 
     if (compression == BI_RLE4 || compression == BI_RLE8)
         Invalid("compressed bitmaps are not supported");
