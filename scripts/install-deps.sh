@@ -12,6 +12,8 @@ packages=(
   fonts-liberation2
   # independent readers the tests feed our output to
   qpdf poppler-utils emf2svg libwmf-bin fonts-urw-base35 python3
+  # a decimal-comma locale and the zone database, so number and date tests really run
+  locales tzdata
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -21,4 +23,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Number formatting must not follow the locale; the tests prove it under one with a comma.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
