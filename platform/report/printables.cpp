@@ -100,7 +100,6 @@ TRlCustomLabel::TRlCustomLabel(TComponent* owner) : TRlPrintable(owner), font_(s
 {
     font_->SetName("Arial");
     font_->SetSize(10);
-    font_->SetColor(clBlack);
 }
 
 TRlCustomLabel::~TRlCustomLabel() = default;

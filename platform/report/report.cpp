@@ -125,7 +125,6 @@ TRlCustomReport::TRlCustomReport(TComponent* owner)
 {
     font_->SetName("Arial");
     font_->SetSize(10);
-    font_->SetColor(clBlack);
 }
 
 TRlCustomReport::~TRlCustomReport() = default;

@@ -515,3 +515,20 @@ TEST(BandGeometry, FractionalHeightsDoNotAccumulateRounding)
     for (int i = 0; i < 50; ++i)
         EXPECT_LE(std::fabs(d.Steps[std::size_t(i)].OffsetY - (127 + i * 33.3)), 0.5 + 1e-6) << i;
 }
+
+TEST(BandGeometry, ForcedColumnStartsTheNextColumnOrPage)
+{
+    TReportBuilder b;
+    b.Report().Page().SetColumns(2);
+    TRlBand& detail = b.AddBand(rbDetail, 100);
+    detail.SetForceNewColumn(true);
+    TProbePrintable& d = b.AddProbe(detail, {0, 0, 10, 10});
+    auto ds = Records(3);
+    b.Report().SetDataSet(ds.get());
+    b.Report().Prepare();
+    // Columns of (1846 - 0) / 2 = 923.
+    std::vector<std::tuple<int, int, int>> got;
+    for (const auto& s : d.Steps)
+        got.push_back({s.Page, s.OffsetX, s.OffsetY});
+    EXPECT_EQ(got, (std::vector<std::tuple<int, int, int>>{{1, 127, 127}, {1, 1050, 127}, {2, 127, 127}}));
+}
