@@ -67,3 +67,24 @@ TEST_F(PdfReport, ProductSheetsThroughTheEngine)
     }
     EXPECT_TRUE(messages.shown.empty());
 }
+
+TEST_F(PdfReport, RichTextBecomesAPictureWithoutTheFrameOfItsPrintable)
+{
+    report.SetShowProgress(false);
+    TRlBand& title = NewBand();
+    title.SetBandType(rbTitle);
+    title.SetHeight(600);
+    auto& rich = NewPrintable<TXpCustomRichText>(title, 100, 100, 1200, 300);
+    rich.SetText("Rich text for the sheet");
+    rich.Frame().SetDrawAll(true);
+    const std::string path = Path("rich.pdf");
+    ExportReport(report, XpPDFFilterClass(), path);
+    const std::string bytes = ReadFile(path);
+    ExpectConsistent(ParsePdf(bytes));
+    EXPECT_EQ(CountOf(bytes, "/Subtype /Image"), 1);
+    const std::string placement = "/Img0 Do\r\nQ";
+    const auto placed = bytes.find(placement);
+    ASSERT_NE(placed, std::string::npos);
+    EXPECT_NE(bytes.substr(placed + placement.size(), 6), "\r\n1 w\r") << "a frame follows the rich text";
+    EXPECT_TRUE(QpdfAccepts(path));
+}
