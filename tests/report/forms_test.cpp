@@ -193,6 +193,18 @@ end
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->Center());
     EXPECT_EQ(image->ParentBand(), footer);
+
+    // Written back, printables stand inside their bands and read back the same.
+    const std::string written = WriteForm(&form);
+    TComponent copy(nullptr);
+    ReadForm(&copy, written);
+    auto* again = dynamic_cast<TRlReport*>(copy.FindComponent("Rl"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->BandCount(), 2);
+    ASSERT_EQ(again->Bands(0)->PrintableCount(), 2);
+    EXPECT_EQ(again->Bands(0)->Printables(0)->Name(), "RlLabel1");
+    EXPECT_EQ(again->Bands(1)->Printables(1)->Name(), "XpImage");
+    EXPECT_EQ(WriteForm(&copy), written);
 }
 
 TEST(ReportForms, WrittenFormReadsBackTheSameLayout)

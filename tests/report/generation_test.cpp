@@ -185,6 +185,23 @@ TEST_F(ExportPassTest, CancelledPassLacksTheLastClosePage)
     EXPECT_FALSE(b.Report().Exporting());
 }
 
+TEST_F(ExportPassTest, CancelledPreviewKeepsThePagesGeneratedSoFar)
+{
+    TRlBand& detail = b.AddBand(rbDetail, 1000);
+    b.AddLabel(detail, "x", {0, 0, 100, 50});
+    auto ds = Records(10);
+    b.Report().SetDataSet(ds.get());
+    TCancelAtPage observer(3);
+    SetProgressObserver(&observer);
+    b.Report().Prepare();
+    EXPECT_TRUE(b.Report().Cancelled());
+    EXPECT_EQ(b.Report().Printer()->PageCount(), 3);
+    SetProgressObserver(nullptr);
+    b.Report().Prepare();
+    EXPECT_FALSE(b.Report().Cancelled()) << "a cancel request lasts one generation";
+    EXPECT_EQ(b.Report().Printer()->PageCount(), 5);
+}
+
 TEST_F(ExportPassTest, NoProgressObserverWithoutShowProgress)
 {
     b.AddBand(rbDetail, 100);
