@@ -549,3 +549,17 @@ TEST(BandGeometry, ForcedColumnStartsTheNextColumnOrPage)
         got.push_back({s.Page, s.OffsetX, s.OffsetY});
     EXPECT_EQ(got, (std::vector<std::tuple<int, int, int>>{{1, 127, 127}, {1, 1050, 127}, {2, 127, 127}}));
 }
+
+// The product sheet's bands (271.20 mm of the 271.6 mm between the margins) make one page.
+TEST(BandGeometry, NearlyFullPageOfBandsStaysOnOnePage)
+{
+    TReportBuilder b;
+    TProbePrintable& header = b.AddProbe(b.AddBand(rbPageHeader, 108.5L), {0, 0, 10, 10});
+    TProbePrintable& detail = b.AddProbe(b.AddBand(rbDetail, 2222.5L), {0, 0, 10, 10});
+    TProbePrintable& footer = b.AddProbe(b.AddBand(rbPageFooter, 381), {0, 0, 10, 10});
+    b.Report().Prepare();
+    EXPECT_EQ(b.Report().Printer()->PageCount(), 1);
+    EXPECT_EQ(PagesAndTops(header), (std::vector<std::pair<int, int>>{{1, 127}}));
+    EXPECT_EQ(PagesAndTops(detail), (std::vector<std::pair<int, int>>{{1, 236}}));  // 235.5 rounds to even
+    EXPECT_EQ(PagesAndTops(footer), (std::vector<std::pair<int, int>>{{1, 2462}}));
+}
