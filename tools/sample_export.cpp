@@ -70,12 +70,14 @@ int main(int argc, char** argv)
             positional.push_back(args[i]);
     }
     try {
-        StartExportModules();
+        // The sheets create the report forms, whose components register the text and
+        // CSV writers; the plain sample registers them itself.
         if (sheets) {
             if (positional.size() != 2)
                 return Usage();
             return ExportSheets(positional[0], positional[1], only);
         }
+        StartExportModules();
         if (positional.empty() || positional.size() > 2)
             return Usage();
         const std::string outDir = positional[0];

@@ -89,9 +89,3 @@ int ExportThroughLibrary(TRlCustomReport& report, const std::string& outDir, con
     }
     return status;
 }
-
-int ExportSheets(const std::string&, const std::string&, const std::set<std::string>&)
-{
-    std::fprintf(stderr, "sample-export: the product sheets are not built into this tool yet\n");
-    return 2;
-}

@@ -1,0 +1,229 @@
+#include "reports/sheetdata.h"
+
+#include "data/dataset.h"
+
+namespace {
+
+constexpr char kDecimalSeparator = ',';
+constexpr char kThousandsSeparator = '.';
+constexpr int kMoneyDecimals = 2;
+// Joins the parts of one footer line.
+constexpr const char* kPartSeparator = " - ";
+// Stands for a missing measure among present ones ("120 x - x 45 mm").
+constexpr const char* kMissing = "-";
+
+// The value without the zeros that end its fraction: 45.500 -> 45.5, 10.00 -> 10.
+TDecimal Trimmed(const TDecimal& value)
+{
+    std::int64_t units = value.Units();
+    int scale = value.Scale();
+    while (scale > 0 && units % 10 == 0) {
+        units /= 10;
+        --scale;
+    }
+    return TDecimal(units, scale);
+}
+
+AnsiString JoinParts(const std::vector<AnsiString>& parts)
+{
+    AnsiString out;
+    for (const AnsiString& part : parts) {
+        if (part.empty())
+            continue;
+        if (!out.empty())
+            out += kPartSeparator;
+        out += part;
+    }
+    return out;
+}
+
+AnsiString Labelled(const char* label, const AnsiString& value)
+{
+    return value.empty() ? AnsiString() : Utf8ToAnsi(label) + value;
+}
+
+}  // namespace
+
+std::string FormatMeasure(const TDecimal& value)
+{
+    const TDecimal t = Trimmed(value);
+    return t.Format(t.Scale(), kDecimalSeparator, kThousandsSeparator);
+}
+
+std::string FormatMoney(const TDecimal& value)
+{
+    const std::string digits = value.Format(kMoneyDecimals, kDecimalSeparator, kThousandsSeparator);
+    if (!digits.empty() && digits[0] == '-')
+        return "-R$ " + digits.substr(1);
+    return "R$ " + digits;
+}
+
+std::string FormatPercent(const TDecimal& value) { return FormatMeasure(value) + "%"; }
+
+// --- Products ---------------------------------------------------------------------------
+
+const std::vector<AnsiString>& TProductSheetDataSet::ComputedFields()
+{
+    static const std::vector<AnsiString> names = {kConteudo, kDimensoes, kQuantidade, kPesoMaster,
+                                                  kDimensoesMaster, kCustoUnidade, kCustoMaster, kIPI};
+    return names;
+}
+
+void TProductSheetDataSet::First()
+{
+    if (beforeFirst_)
+        beforeFirst_();
+    if (!products_ || !products_->Active())
+        return;
+    products_->Refresh();
+    products_->First();
+}
+
+void TProductSheetDataSet::Next()
+{
+    if (products_)
+        products_->Next();
+}
+
+bool TProductSheetDataSet::Eof() const { return !products_ || products_->Eof(); }
+
+bool TProductSheetDataSet::Active() const { return products_ && products_->Active(); }
+
+bool TProductSheetDataSet::HasField(const AnsiString& name) const
+{
+    for (const AnsiString& computed : ComputedFields())
+        if (AnsiSameText(computed, name))
+            return true;
+    return products_ && products_->HasField(name);
+}
+
+std::optional<TDecimal> TProductSheetDataSet::Decimal(const char* field) const
+{
+    const TField& f = products_->FieldByName(field);
+    if (f.IsNull())
+        return std::nullopt;
+    return f.AsDecimal();
+}
+
+std::string TProductSheetDataSet::Measure(const char* field) const
+{
+    const auto v = Decimal(field);
+    return v ? FormatMeasure(*v) : std::string();
+}
+
+std::string TProductSheetDataSet::Dimensions(const char* w, const char* d, const char* h) const
+{
+    const std::string parts[] = {Measure(w), Measure(d), Measure(h)};
+    if (parts[0].empty() && parts[1].empty() && parts[2].empty())
+        return {};
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty())
+            out += " x ";
+        out += p.empty() ? kMissing : p;
+    }
+    return out + " mm";
+}
+
+AnsiString TProductSheetDataSet::FieldText(const AnsiString& name) const
+{
+    if (!products_ || !products_->Active() || products_->Eof())
+        return {};
+    auto is = [&name](const char* field) { return AnsiSameText(name, field); };
+    auto withUnit = [](const std::string& value, const char* unit) {
+        return value.empty() ? std::string() : value + " " + unit;
+    };
+    // The computed texts are ASCII but for the values, which are digits and separators.
+    if (is(kConteudo))
+        return withUnit(Measure("Conteudo"), "ml");
+    if (is(kDimensoes))
+        return Dimensions("Largura", "Prof", "Altura");
+    if (is(kQuantidade)) {
+        const TField& f = products_->FieldByName("Quantidade");
+        if (f.IsNull())
+            return {};
+        const std::int64_t n = f.AsInteger();
+        return std::to_string(n) + (n == 1 ? " unidade" : " unidades");
+    }
+    if (is(kPesoMaster))
+        return withUnit(Measure("PesoMaster"), "g");
+    if (is(kDimensoesMaster))
+        return Dimensions("LarguraMaster", "ProfMaster", "AlturaMaster");
+    if (is(kCustoUnidade)) {
+        const auto v = Decimal("CustoUnidade");
+        return v ? FormatMoney(*v) : std::string();
+    }
+    if (is(kCustoMaster)) {
+        const auto v = Decimal("CustoMaster");
+        return v ? FormatMoney(*v) : std::string();
+    }
+    if (is(kIPI)) {
+        const auto v = Decimal("IPI");
+        return v ? FormatPercent(*v) : std::string();
+    }
+    return products_->FieldText(name);
+}
+
+std::string TProductSheetDataSet::FieldBytes(const AnsiString& name) const
+{
+    if (!products_ || !products_->Active() || products_->Eof())
+        return {};
+    return products_->FieldBytes(name);
+}
+
+// --- Company ----------------------------------------------------------------------------
+
+const std::vector<AnsiString>& TCompanyDataSet::ComputedFields()
+{
+    static const std::vector<AnsiString> names = {kEndereco, kTelefones, kInternet, kRegistros};
+    return names;
+}
+
+void TCompanyDataSet::Refresh()
+{
+    if (company_ && company_->Active())
+        company_->Refresh();
+}
+
+void TCompanyDataSet::First()
+{
+    Refresh();
+    if (company_)
+        company_->First();
+    eof_ = false;
+}
+
+bool TCompanyDataSet::Eof() const { return eof_ || !company_ || company_->Eof(); }
+
+bool TCompanyDataSet::Active() const { return company_ && company_->Active(); }
+
+bool TCompanyDataSet::HasField(const AnsiString& name) const
+{
+    for (const AnsiString& computed : ComputedFields())
+        if (AnsiSameText(computed, name))
+            return true;
+    return company_ && company_->HasField(name);
+}
+
+AnsiString TCompanyDataSet::Text(const char* field) const { return Trim(company_->FieldText(field)); }
+
+AnsiString TCompanyDataSet::FieldText(const AnsiString& name) const
+{
+    if (Eof() || !Active())
+        return {};
+    auto is = [&name](const char* field) { return AnsiSameText(name, field); };
+    if (is(kEndereco)) {
+        AnsiString city = Text("Cidade");
+        const AnsiString state = Text("Estado");
+        if (!state.empty())
+            city = city.empty() ? state : city + "/" + state;
+        return JoinParts({Text("Endereco"), Text("Bairro"), city, Labelled("CEP ", Text("CEP"))});
+    }
+    if (is(kTelefones))
+        return JoinParts({Labelled("Tel.: ", Text("Telefone")), Labelled("Fax: ", Text("Fax"))});
+    if (is(kInternet))
+        return JoinParts({Labelled("E-mail: ", Text("Email")), Text("Homepage")});
+    if (is(kRegistros))
+        return JoinParts({Labelled("CNPJ/CGC: ", Text("CNPJ")), Labelled("Insc. Est.: ", Text("IE"))});
+    return company_->FieldText(name);
+}
