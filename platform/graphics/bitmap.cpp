@@ -13,11 +13,14 @@ public:
     explicit TBitmapCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
     ~TBitmapCanvas() override { Release(); }
 
+    // Ends drawing; what was drawn is reduced to the bitmap's pixel format, as drawing
+    // into a bitmap of few colours keeps only those.
     void Release()
     {
         if (painter_) {
             painter_->end();
             painter_.reset();
+            bitmap_.Reduce();
         }
     }
 
@@ -169,20 +172,38 @@ void TBitmap::SetMonochrome(bool value)
         SetPixelFormat(pfDevice);
 }
 
+namespace {
+
+using ReduceFn = QRgb (*)(QRgb);
+
+ReduceFn ReducerOf(TPixelFormat format)
+{
+    switch (format) {
+    case pf1bit: return [](QRgb c) { return MonochromePalette()[std::size_t(NearestMonochromeIndex(c))]; };
+    case pf4bit: return [](QRgb c) { return VgaPalette()[std::size_t(NearestVgaIndex(c))]; };
+    case pf8bit: return [](QRgb c) { return ByteColorPalette()[std::size_t(NearestByteColorIndex(c))]; };
+    case pf15bit: return Reduce555;
+    case pf16bit: return Reduce565;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+QRgb TBitmap::ReducedPixel(QRgb c) const
+{
+    ReduceFn reduce = ReducerOf(format_);
+    return reduce ? reduce(c) : c;
+}
+
 void TBitmap::Reduce()
 {
     if (image_.isNull())
         return;
     FlushCanvas();
-    QRgb (*reduce)(QRgb) = nullptr;
-    switch (format_) {
-    case pf1bit: reduce = [](QRgb c) { return MonochromePalette()[std::size_t(NearestMonochromeIndex(c))]; }; break;
-    case pf4bit: reduce = [](QRgb c) { return VgaPalette()[std::size_t(NearestVgaIndex(c))]; }; break;
-    case pf8bit: reduce = [](QRgb c) { return ByteColorPalette()[std::size_t(NearestByteColorIndex(c))]; }; break;
-    case pf15bit: reduce = Reduce555; break;
-    case pf16bit: reduce = Reduce565; break;
-    default: return;
-    }
+    ReduceFn reduce = ReducerOf(format_);
+    if (!reduce)
+        return;
     for (int y = 0; y < image_.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         for (int x = 0; x < image_.width(); ++x)
@@ -218,7 +239,7 @@ void TBitmap::SetPixel(int x, int y, TColor color)
         return;
     FlushCanvas();
     std::uint32_t rgb = ColorToRGB(color);
-    image_.setPixel(x, y, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+    image_.setPixel(x, y, ReducedPixel(qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb))));
 }
 
 const QImage& TBitmap::Image() const

@@ -1,7 +1,8 @@
 #pragma once
 // TBitmap: pixels with a pixel format that the Windows bitmap file writer honours exactly.
-// The pixels are held as 32-bit RGB for drawing; choosing a format of 1 to 16 bits reduces
-// them to the colours that format can hold, and the file writer maps every pixel to them.
+// The pixels are held as 32-bit RGB for drawing; with a format of 1 to 16 bits they are kept
+// reduced to the colours that format can hold (when the format is chosen, after drawing,
+// on SetPixel). Pixels loaded from a file keep the file's colours.
 #include "graphics/colors.h"
 #include "graphics/graphic.h"
 
@@ -70,6 +71,7 @@ private:
     friend class TBitmapCanvas;
     void FlushCanvas() const;
     void Reduce();
+    QRgb ReducedPixel(QRgb c) const;
 
     mutable QImage image_;
     TPixelFormat format_ = pfDevice;

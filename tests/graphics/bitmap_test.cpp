@@ -276,3 +276,25 @@ TEST(BitmapReader, SurvivesRandomlyDamagedFiles)
         }
     }
 }
+
+TEST(BitmapPixels, DrawingOnAFewColourBitmapKeepsItsColours)
+{
+    struct Case {
+        TPixelFormat Format;
+        TColor Drawn, Held;
+    } cases[] = {
+        {pf1bit, clYellow, clWhite},
+        {pf1bit, clMaroon, clBlack},
+        {pf4bit, RGB(250, 10, 10), clRed},
+        {pf16bit, RGB(0x12, 0x34, 0x56), RGB(0x10, 0x34, 0x52)},
+        {pf24bit, RGB(0x12, 0x34, 0x56), RGB(0x12, 0x34, 0x56)},
+    };
+    for (const auto& c : cases) {
+        TBitmap b(4, 4, c.Format);
+        b.Canvas().Brush().SetColor(c.Drawn);
+        b.Canvas().FillRect(Rect(0, 0, 2, 2));
+        EXPECT_EQ(b.Pixel(1, 1), c.Held) << int(c.Format);
+        b.SetPixel(3, 3, c.Drawn);
+        EXPECT_EQ(b.Pixel(3, 3), c.Held) << int(c.Format);
+    }
+}
