@@ -23,11 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: sample-export OUTDIR [PAGES] [--only EXT,EXT...]\n"
+    "       sample-export --sheets DBFILE OUTDIR [--only EXT,EXT...]\n";
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: sample-export OUTDIR [PAGES] [--only EXT,EXT...]\n"
-                 "       sample-export --sheets DBFILE OUTDIR [--only EXT,EXT...]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -60,8 +62,11 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     bool sheets = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h")
-            return Usage();
+        // Asked for, the usage is an answer, not an error (scripts probe for --sheets).
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (args[i] == "--only" && i + 1 < args.size())
             only = Split(args[++i]);
         else if (args[i] == "--sheets")
