@@ -14,7 +14,7 @@ namespace {
 
 constexpr long double kEpsilon = 1e-6L;
 // A band that is still unfinished after this many continuation steps never finishes.
-constexpr int kMaxContinuationSteps = 100000;
+constexpr int kMaxContinuationSteps = 10000;
 
 // Thrown inside the generator when a cancel request is seen; never leaves it.
 struct TGenerationCancelled {};

@@ -563,3 +563,18 @@ TEST(BandGeometry, NearlyFullPageOfBandsStaysOnOnePage)
     EXPECT_EQ(PagesAndTops(detail), (std::vector<std::pair<int, int>>{{1, 236}}));  // 235.5 rounds to even
     EXPECT_EQ(PagesAndTops(footer), (std::vector<std::pair<int, int>>{{1, 2462}}));
 }
+
+// A printable that never completes would print the band on new pages for ever.
+TEST(BandGeometry, APrintableThatNeverFinishesEndsWithAnError)
+{
+    TReportBuilder b;
+    TRlBand& detail = b.AddBand(rbDetail, 100, "Endless");
+    b.AddProbe(detail, {0, 0, 10, 10}).StepsToFinish = 1 << 30;
+    try {
+        b.Report().Prepare();
+        FAIL() << "no error";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "The band Endless never finishes printing");
+    }
+    EXPECT_FALSE(b.Report().Exporting());
+}
