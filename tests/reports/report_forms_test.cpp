@@ -439,3 +439,37 @@ TEST_F(ReportFormsTest, LetterheadPrintsTheCompanyRecord)
         EXPECT_GT(records[i].Origin.Y, 1008);
     EXPECT_EQ(RecordsOf<TMetaLine>(page).size(), 2u);
 }
+
+TEST_F(ReportFormsTest, LongValuesWrapInsideTheirColumnAboveThePhoto)
+{
+    sheets::Catalogue cat;
+    const std::string longText =
+        "Conjunto de xícaras de porcelana com pires e colheres, decorado à mão com motivos florais "
+        "azuis, acompanha estojo de presente forrado";
+    cat.Add({"R-1", longText, "1"}, {{"Obs", longText}});
+    sheets::Forms forms(&cat.Store());
+    TRlReport& r = *forms.sheet->RlFichaProd;
+    r.Prepare();
+    ASSERT_EQ(r.Printer()->PageCount(), 1);
+    const TRlPrinter& printer = *r.Printer();
+    // The value column starts at 81 mm from the band's left edge, on the left margin.
+    const int columnLeft = printer.PrinterPixelX(127 + 810);
+    const int photoTop = printer.PrinterPixelY(127 + 108.5L + 1050.4L);
+    std::vector<TMetaText> pieces;
+    for (const TMetaText& t : RecordsOf<TMetaText>(*printer.PageMetafile(1)))
+        if (longText.find(AnsiToUtf8(t.Text)) != std::string::npos && t.Text.size() > 10)
+            pieces.push_back(t);
+    // Two lines for the description and two for the remarks, each inside the column.
+    ASSERT_EQ(pieces.size(), 5u);
+    for (const TMetaText& t : pieces) {
+        EXPECT_GE(t.Origin.X, columnLeft - 1);
+        EXPECT_TRUE(t.Clipped);
+        EXPECT_LE(t.Clip.Right, printer.PrinterPixelX(127 + 1846.8L));
+        EXPECT_LT(t.Origin.Y, photoTop);
+    }
+    EXPECT_LT(pieces[0].Origin.Y, pieces[1].Origin.Y);
+    EXPECT_EQ(AnsiToUtf8(pieces[2].Text), "acompanha estojo de presente forrado");
+    // The description's last line ends above the reference's row.
+    const int referenceTop = printer.PrinterPixelY(127 + 108.5L + 190.5L);
+    EXPECT_LE(pieces[2].Origin.Y - pieces[2].Font.Height, referenceTop);
+}
