@@ -152,6 +152,11 @@ TEST_F(SheetExportsTest, ThreeProductsGiveThreePagesWithTheirOwnValuesAndPhotos)
                 ++pictures;
                 EXPECT_EQ(p->Dest.Right - p->Dest.Left, 60);  // not stretched
                 EXPECT_EQ(p->Dest.Bottom - p->Dest.Top, 40);
+                // Centred in the photo's box (left margin + 2.12 mm, below the header).
+                const TRlPrinter& pr = *r.Printer();
+                const int boxLeft = pr.PrinterPixelX(127 + 21.2L), boxTop = pr.PrinterPixelY(127 + 108.5L + 1050.4L);
+                EXPECT_NEAR((p->Dest.Left + p->Dest.Right) / 2.0, boxLeft + pr.SizeX(1809.7L) / 2.0, 1.0);
+                EXPECT_NEAR((p->Dest.Top + p->Dest.Bottom) / 2.0, boxTop + pr.SizeY(1129.8L) / 2.0, 1.0);
             }
         EXPECT_EQ(pictures, 1) << n;
     }
