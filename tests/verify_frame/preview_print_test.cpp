@@ -1,0 +1,145 @@
+// Printing from the preview window: the chosen pages are played back on the printer at its
+// own resolution, over the whole sheet. A PDF printer stands in for a real one, so the
+// printed pages can be read back by poppler.
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/preview.h"
+
+#include "report/band.h"
+#include "report/dataset.h"
+#include "report/printables.h"
+#include "report/report.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class PdfPrinterDialogs : public IDialogService {
+public:
+    bool SaveDialog(TFileDialogRequest&) override { return false; }
+    bool OpenDialog(TFileDialogRequest&) override { return false; }
+    bool PrintDialog(QPrinter& printer, TPrintRequest& r) override
+    {
+        offered = r;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        r.FromPage = from;
+        r.ToPage = to;
+        return answer;
+    }
+    TPrintRequest offered;
+    QString output;
+    int from = 1, to = 1;
+    bool answer = true;
+};
+
+// One record a page; each page holds "Registro n" 10 mm inside the margins.
+struct Pages {
+    explicit Pages(int records)
+    {
+        report = std::make_unique<TRlReport>();
+        report->SetShowProgress(false);
+        data = std::make_unique<TRlMemoryDataSet>(std::vector<AnsiString>{"Nome"});
+        for (int i = 1; i <= records; ++i)
+            data->AppendRecord({"Registro " + std::to_string(i)});
+        auto* band = new TRlBand(report.get());
+        band->SetParent(report.get());
+        band->SetBandType(rbDetail);
+        band->SetHeightMM(50);
+        band->SetForceNewPage(true);
+        auto* text = new TRlDBText(report.get());
+        text->SetParent(band);
+        text->SetDataSet(data.get());
+        text->SetDataField("Nome");
+        text->SetBoundsMM(10, 10, 80, 6);
+        report->SetDataSet(data.get());
+        report->Prepare();
+    }
+    std::unique_ptr<TRlReport> report;
+    std::unique_ptr<TRlMemoryDataSet> data;
+};
+
+std::string Poppler(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return "";
+    }
+    return p.readAllStandardOutput().toStdString();
+}
+
+class PreviewPrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application();
+        dialogs.output = dir.path() + "/printed.pdf";
+        previous = SetDialogService(&dialogs);
+    }
+    void TearDown() override { SetDialogService(previous); }
+    QTemporaryDir dir;
+    PdfPrinterDialogs dialogs;
+    IDialogService* previous = nullptr;
+};
+
+TEST_F(PreviewPrint, TheChosenPagesArePrintedOnTheWholeSheetAtThePrintersResolution)
+{
+    Pages pages(3);
+    TRlPreviewWindow window(pages.report.get());
+    dialogs.from = 2;
+    dialogs.to = 3;
+    window.Print();
+    EXPECT_EQ(dialogs.offered.MinPage, 1);
+    EXPECT_EQ(dialogs.offered.MaxPage, 3);
+    ASSERT_TRUE(QFile::exists(dialogs.output));
+    const std::string info = Poppler("pdfinfo", {dialogs.output});
+    EXPECT_THAT(info, testing::ContainsRegex("Pages: +2\n"));
+    EXPECT_THAT(info, testing::ContainsRegex("Page size: +59[45](\\.[0-9]*)? x 84[12](\\.[0-9]*)? pts"));
+    // Printed as text, not as a screen picture of the page.
+    const std::string text = Poppler("pdftotext", {dialogs.output, "-"});
+    EXPECT_THAT(text, HasSubstr("Registro 2"));
+    EXPECT_THAT(text, HasSubstr("Registro 3"));
+    EXPECT_THAT(text, Not(HasSubstr("Registro 1")));
+    // The word's box on the sheet: 10 mm inside the margins, in points from the sheet's
+    // corner, as on the previewed page (the sheet is not shrunk, shifted or cut).
+    const std::string box = Poppler("pdftotext", {"-bbox", "-f", "1", "-l", "1", dialogs.output, "-"});
+    const QRegularExpression word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>Registro<)re");
+    const auto m = word.match(QString::fromStdString(box));
+    ASSERT_TRUE(m.hasMatch()) << box;
+    const double leftMM = (pages.report->Page().LeftMargin() + 10) / 25.4 * 72;
+    const double topMM = (pages.report->Page().TopMargin() + 10) / 25.4 * 72;
+    EXPECT_NEAR(m.captured(1).toDouble(), leftMM, 2.0);
+    EXPECT_NEAR(m.captured(2).toDouble(), topMM, 4.0);
+}
+
+TEST_F(PreviewPrint, ARangeBeyondTheLastPageStopsThereAndACancelledDialogPrintsNothing)
+{
+    Pages pages(2);
+    TRlPreviewWindow window(pages.report.get());
+    dialogs.from = 2;
+    dialogs.to = 9;
+    window.Print();
+    EXPECT_THAT(Poppler("pdfinfo", {dialogs.output}), testing::ContainsRegex("Pages: +1\n"));
+
+    QFile::remove(dialogs.output);
+    dialogs.answer = false;
+    window.Print();
+    EXPECT_FALSE(QFile::exists(dialogs.output));
+}
+
+} // namespace
