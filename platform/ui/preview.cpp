@@ -97,6 +97,7 @@ TRlPreviewWindow::TRlPreviewWindow(TRlCustomReport* report) : QWidget(nullptr), 
     scroll_->setWidget(pageView_);
     scroll_->setWidgetResizable(false);
     layout->addWidget(scroll_, 1);
+    scroll_->viewport()->installEventFilter(this);
     resize(760, 900);
     Render();
 }
@@ -188,6 +189,15 @@ void TRlPreviewWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (zoomMode_ != TPreviewZoomMode::Percent)
         Render();
+}
+
+bool TRlPreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // On the first show the window's resize comes before the page area has its size.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
+        zoomMode_ != TPreviewZoomMode::Percent)
+        Render();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TRlPreviewWindow::keyPressEvent(QKeyEvent* event)

@@ -48,6 +48,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The fitted zooms follow the page area's own size, which is known only after layout.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Render();

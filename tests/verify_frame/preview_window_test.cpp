@@ -1,6 +1,6 @@
-// Printing from the preview window: the chosen pages are played back on the printer at its
-// own resolution, over the whole sheet. A PDF printer stands in for a real one, so the
-// printed pages can be read back by poppler.
+// The preview window as a user meets it: the page fitted into the window when it opens, and
+// printing, where the chosen pages are played back on the printer at its own resolution
+// over the whole sheet (a PDF printer stands in for a real one, read back by poppler).
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/preview.h"
@@ -10,10 +10,12 @@
 #include "report/printables.h"
 #include "report/report.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -140,6 +142,46 @@ TEST_F(PreviewPrint, ARangeBeyondTheLastPageStopsThereAndACancelledDialogPrintsN
     dialogs.answer = false;
     window.Print();
     EXPECT_FALSE(QFile::exists(dialogs.output));
+}
+
+// The page was drawn at the smallest zoom on opening: the page area's size was read before
+// the window's first layout had given it one.
+TEST(PreviewWindowFit, TheFirstShowFitsThePageIntoTheWindow)
+{
+    Application();
+    struct Case {
+        const char* what;
+        TPreviewZoomMode mode;
+        QSize size;  // empty: the window's own size
+    };
+    const std::vector<Case> cases{
+        {"whole page, own size", TPreviewZoomMode::WholePage, {}},
+        {"whole page, wide window", TPreviewZoomMode::WholePage, {1000, 600}},
+        {"page width", TPreviewZoomMode::PageWidth, {700, 700}},
+    };
+    Pages pages(2);
+    for (const auto& c : cases) {
+        TRlPreviewWindow window(pages.report.get());
+        window.SetZoomMode(c.mode);
+        if (!c.size.isEmpty())
+            window.resize(c.size);
+        window.show();
+        QApplication::processEvents();
+        auto* scroll = window.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const QSize view = scroll->widget()->size();
+        const QSize room = scroll->viewport()->size() - QSize(16, 16);
+        if (c.mode == TPreviewZoomMode::WholePage) {
+            EXPECT_LE(view.width(), room.width()) << c.what;
+            EXPECT_LE(view.height(), room.height()) << c.what;
+            // One side fills the room (within the rounding of the zoom percentage).
+            const double fill = std::max(double(view.width()) / room.width(), double(view.height()) / room.height());
+            EXPECT_GT(fill, 0.97) << c.what;
+        } else {
+            EXPECT_NEAR(view.width(), room.width(), room.width() * 0.03) << c.what;
+        }
+        window.close();
+    }
 }
 
 } // namespace
