@@ -6,16 +6,20 @@
 #include "ui/preview.h"
 
 #include "report/band.h"
+#include "report/exportfilter.h"
 #include "report/dataset.h"
 #include "report/printables.h"
 #include "report/report.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -182,6 +186,116 @@ TEST(PreviewWindowFit, TheFirstShowFitsThePageIntoTheWindow)
         }
         window.close();
     }
+}
+
+std::vector<TRlPreviewWindow*> ShownPreviews()
+{
+    std::vector<TRlPreviewWindow*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TRlPreviewWindow*>(w); p && p->isVisible())
+            out.push_back(p);
+    return out;
+}
+
+TRlPreviewWindow* PreviewOf(const TRlCustomReport* report)
+{
+    for (auto* w : ShownPreviews())
+        if (w->Report() == report)
+            return w;
+    return nullptr;
+}
+
+// Another report's preview opened inside the first one's wait: each call waits for its own
+// report's window, so the inner one returns first and the outer one only when its own
+// window has closed.
+TEST(NestedPreviews, APreviewOfAnotherReportInsideAWaitReturnsFirstAndTheOuterWaitGoesOn)
+{
+    Application();
+    InstallRelatoWindows();
+    Pages sheet(2), letterhead(1);
+    std::vector<std::string> log;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(PreviewOf(sheet.report.get()), nullptr);
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(ShownPreviews().size(), 2u);
+            if (auto* w = PreviewOf(letterhead.report.get()))
+                w->close();
+        });
+        letterhead.report->Preview();
+        log.push_back("letterhead returned");
+        // The sheet's window is still open, so its call must still be waiting.
+        EXPECT_NE(PreviewOf(sheet.report.get()), nullptr);
+        QTimer::singleShot(0, [&] {
+            log.push_back("closing the sheet");
+            if (auto* w = PreviewOf(sheet.report.get()))
+                w->close();
+        });
+    });
+    sheet.report->Preview();
+    log.push_back("sheet returned");
+    EXPECT_EQ(log, (std::vector<std::string>{"letterhead returned", "closing the sheet", "sheet returned"}));
+    EXPECT_TRUE(ShownPreviews().empty());
+}
+
+// Records the pass; at the start of page 2 it has the user press the progress window's
+// Cancel, which the window sees while it shows the page being made.
+class CancellingFilter : public TRlExportFilter {
+public:
+    using TRlExportFilter::TRlExportFilter;
+    void BeginExport(int w, int h, TFont* f) override
+    {
+        ops.push_back("BeginExport");
+        TRlExportFilter::BeginExport(w, h, f);
+    }
+    void ClosePage() override { ops.push_back("ClosePage"); }
+    void OpenPage() override
+    {
+        ops.push_back("OpenPage");
+        if (++opened == 2)
+            QTimer::singleShot(0, [this] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (!top->isVisible())
+                        continue;
+                    for (auto* label : top->findChildren<QLabel*>())
+                        if (label->text().startsWith("Generating"))
+                            progressText = label->text().toStdString();
+                    for (auto* button : top->findChildren<QPushButton*>())
+                        if (button->text() == "Cancel") {
+                            button->click();
+                            clicked = true;
+                        }
+                }
+            });
+    }
+    void EndExport() override
+    {
+        ops.push_back("EndExport");
+        TRlExportFilter::EndExport();
+    }
+    std::vector<std::string> ops;
+    std::string progressText;
+    int opened = 0;
+    bool clicked = false;
+};
+
+TEST(ProgressWindow, ItsCancelEndsTheExportPassWithoutTheLastPageEnd)
+{
+    Application();
+    InstallRelatoWindows();
+    Pages pages(5);
+    pages.report->SetShowProgress(true);
+    CancellingFilter filter("");
+    pages.report->ExportTo(filter);
+    EXPECT_TRUE(filter.clicked);
+    EXPECT_EQ(filter.progressText, "Generating page 2");
+    EXPECT_EQ(filter.ops, (std::vector<std::string>{"BeginExport", "ClosePage", "OpenPage", "ClosePage", "OpenPage",
+                              "EndExport"}));
+    EXPECT_TRUE(pages.report->Cancelled());
+    EXPECT_FALSE(filter.Running);
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* button : top->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->text() == "Cancel" && top->isVisible()) << "the progress window stays open";
 }
 
 } // namespace
