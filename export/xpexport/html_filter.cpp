@@ -128,7 +128,10 @@ void TXpHTMLFilter::BeginDocument()
     if (!ImageUrlPrefix.empty()) {
         TCurrentDirRestorer restore;
         SetCurrentDir(ImageFolder);  // a failure leaves the folder relative to the old one
-        ImageFolder = AddTrailingBackslash(ExpandFileName(ImageUrlPrefix));
+        // Backslashes separate folders here as in the SRC values made from the same text,
+        // so the files land where the pages look for them.
+        ImageFolder =
+            AddTrailingBackslash(ExpandFileName(ReplaceAllIgnoreCase(ImageUrlPrefix, "\\", "/")));
         if (!DirectoryExists(ImageFolder))
             MakeDirectories(ImageFolder);  // a failure shows at the first picture file
         ImageUrlPrefix = ReplaceAllIgnoreCase(AddTrailingBackslash(ImageUrlPrefix), "\\", "/");
