@@ -29,19 +29,12 @@ constexpr const char* kNavHover = "#FBA71A";
 
 TXpHTMLSettings& Settings() { return *ExportSettings().HTML(); }
 
-// The part of a path after its last delimiter or drive colon.
-AnsiString NamePart(const AnsiString& path)
-{
-    auto p = path.find_last_of("/\\:");
-    return p == AnsiString::npos ? path : path.substr(p + 1);
-}
+// The part of a path after its last delimiter. Only "/" separates folders here: a
+// colon or backslash is part of a name, as the page names made from BaseName keep it.
+AnsiString NamePart(const AnsiString& path) { return ExtractFileName(path); }
 
-// Everything up to and including the last delimiter or drive colon.
-AnsiString FolderPart(const AnsiString& path)
-{
-    auto p = path.find_last_of("/\\:");
-    return p == AnsiString::npos ? AnsiString() : path.substr(0, p + 1);
-}
+// Everything up to and including the last delimiter.
+AnsiString FolderPart(const AnsiString& path) { return ExtractFilePath(path); }
 
 AnsiString TextDecorationCss(TFontStyles style)
 {

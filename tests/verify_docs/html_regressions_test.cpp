@@ -37,3 +37,36 @@ TEST(HtmlRegressions, PicturesLandWhereTheirSourcesPointWhateverTheImageDirsDeli
         EXPECT_FALSE(QImage(QString::fromStdString(pass.Path("out/" + std::string(c.src)))).isNull());
     }
 }
+
+// The problem was: a chosen name holding a colon or a backslash (ordinary characters in a
+// file name here) was cut there, so the pages were written under names that PageFiles and
+// the navigator links did not give, and the pictures under names their SRC did not give.
+TEST(HtmlRegressions, ColonsAndBackslashesInTheChosenNameStayInEveryFileName)
+{
+    const struct {
+        const char* chosen;
+        const char* firstPage;
+        const char* firstPicture;
+    } cases[] = {{"rep:1.htm", "rep:10001.htm", "rep:1_I0001.jpg"},
+                 {"a\\b.htm", "a\\b0001.htm", "a\\b_I0001.jpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        TExportPass pass(2);
+        TRlImage image;
+        const auto picture = TestBitmap();
+        image.Picture().SetGraphic(picture.get());
+        pass.PictureBand(image);
+        TXpHTMLFilter f(pass.Path(c.chosen));
+        pass.Run(f, [&](int) { f.ExportImage(&image, 0, 0, false); });
+        const TStringList& pages = *ExportSettings().PageFiles();
+        ASSERT_EQ(pages.Count(), 2);
+        EXPECT_EQ(pages[0], c.firstPage);
+        for (int i = 0; i < pages.Count(); ++i)
+            EXPECT_TRUE(Exists(pass.Path(pages[i]))) << pages[i];
+        // Page 1 links to page 2 by the name it was written under.
+        EXPECT_NE(ReadBytes(pass.Path(c.firstPage)).find("HREF=\"" + pages[1] + "\""), std::string::npos);
+        ASSERT_EQ(ExportSettings().ImageFiles()->Count(), 1);
+        EXPECT_EQ((*ExportSettings().ImageFiles())[0], c.firstPicture);
+        EXPECT_FALSE(QImage(QString::fromStdString(pass.Path(c.firstPicture))).isNull());
+    }
+}
