@@ -15,7 +15,14 @@ out="${XDG_DATA_HOME:-$HOME/.local/share}/Mercalis/exports"
 mkdir -p "$out"
 if [ -x build/tools/demo-catalogue ] && build/tools/sample-export --help 2>&1 | grep -q -- --sheets; then
   db="${XDG_DATA_HOME:-$HOME/.local/share}/Mercalis/mercalis.db"
-  [ -f "$db" ] || build/tools/demo-catalogue "$db"
+  if [ ! -f "$db" ]; then
+    # Made aside and moved into place once complete: a first run that stops half-way
+    # leaves no empty catalogue that later runs would take for the user's own.
+    rm -f "$db.new" "$db.new-wal" "$db.new-shm"
+    build/tools/demo-catalogue "$db.new"
+    mv "$db.new" "$db"
+    echo "Demo catalogue: $db"
+  fi
   build/tools/sample-export --sheets "$db" "$out"
 else
   build/tools/sample-export "$out"

@@ -1,0 +1,133 @@
+// The run script's first-run path, run by bash in a copy of the project whose install and
+// build steps do nothing and whose tools are the built ones: it makes the demo catalogue
+// once, keeps it on later runs, and exports the sheets where it says.
+#include "records/catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A project folder with scripts/run.sh and build/tools/ for the script to use.
+class ScriptSandbox {
+public:
+    ScriptSandbox()
+    {
+        QDir root(dir_.path());
+        root.mkpath("scripts");
+        root.mkpath("build/tools");
+        root.mkpath("home");
+        EXPECT_TRUE(QFile::copy(MERCALIS_SOURCE_DIR "/scripts/run.sh", Path("scripts/run.sh")));
+        Write("scripts/install-deps.sh", "#!/bin/sh\nexit 0\n");
+        Write("scripts/build.sh", "#!/bin/sh\nexit 0\n");
+        EXPECT_TRUE(QFile::link(SAMPLE_EXPORT, Path("build/tools/sample-export")));
+        UseDemoTool("exec \"$REAL\" \"$@\"\n");
+    }
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString DataDir() const { return Path("home/Mercalis"); }
+    std::string Database() const { return (DataDir() + "/mercalis.db").toStdString(); }
+
+    // build/tools/demo-catalogue as a script around the real tool ($REAL).
+    void UseDemoTool(const std::string& body)
+    {
+        const QString path = Path("build/tools/demo-catalogue");
+        QFile::remove(path);
+        Write("build/tools/demo-catalogue", "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    }
+
+    struct Result {
+        int exitCode = -1;
+        std::string output;
+    };
+    Result Run() const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", Path("home"));
+        env.insert("XDG_DATA_HOME", Path("home"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("REAL", DEMO_CATALOGUE);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("bash", {Path("scripts/run.sh")});
+        EXPECT_TRUE(p.waitForFinished(240000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.readAll().toStdString()};
+    }
+
+private:
+    void Write(const QString& name, const std::string& text) const
+    {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), qint64(text.size()));
+    }
+
+    QTemporaryDir dir_;
+};
+
+int ProductCount(const std::string& db)
+{
+    TCatalogue store(db);
+    return store.Products()->RecordCount();
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(RunScript, FirstRunMakesTheDemoCatalogueAndSaysWhereTheSheetsWent)
+{
+    ScriptSandbox box;
+    const auto first = box.Run();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(ProductCount(box.Database()), 12);
+    const QString out = box.DataDir() + "/exports";
+    EXPECT_TRUE(Has(first.output, "Fichas de produto: 12 pages")) << first.output;
+    EXPECT_TRUE(Has(first.output, "Exported files are in " + out.toStdString())) << first.output;
+    for (const char* name : {"ficha.pdf", "ficha0012.jpg", "ficha.TXT", "timbrado.pdf", "timbrado.CSV"})
+        EXPECT_TRUE(QFile::exists(out + "/" + name)) << name;
+    // Nothing of the catalogue's making is left beside it.
+    EXPECT_EQ(QDir(box.DataDir()).entryList(QDir::Files), QStringList{"mercalis.db"});
+
+    // A later run keeps the user's catalogue as it is.
+    {
+        TCatalogue store(box.Database());
+        auto company = store.Company();
+        company->Edit();
+        company->FieldByName("Nome").SetAsString("Nome mudado pelo usuário");
+        company->Post();
+    }
+    const auto second = box.Run();
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_TRUE(Has(second.output, "Fichas de produto: 12 pages")) << second.output;
+    TCatalogue store(box.Database());
+    EXPECT_EQ(store.Company()->FieldByName("Nome").AsString(), "Nome mudado pelo usuário");
+}
+
+// Fault: a first run that stopped while the demo catalogue was being made left an empty
+// catalogue behind, and every later run exported one blank sheet instead of making it.
+TEST(RunScript, AnInterruptedFirstRunLeavesNoEmptyCatalogueBehind)
+{
+    ScriptSandbox box;
+    // The tool begins the catalogue (schema and company, no products yet) and then fails,
+    // as when it is interrupted or runs out of disk space.
+    box.UseDemoTool("\"$REAL\" \"$1\" 0 >/dev/null\nexit 1\n");
+    const auto interrupted = box.Run();
+    EXPECT_NE(interrupted.exitCode, 0) << interrupted.output;
+    EXPECT_FALSE(Has(interrupted.output, "Exported files are in")) << interrupted.output;
+
+    box.UseDemoTool("exec \"$REAL\" \"$@\"\n");
+    const auto next = box.Run();
+    ASSERT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_TRUE(Has(next.output, "Fichas de produto: 12 pages")) << next.output;
+    EXPECT_EQ(ProductCount(box.Database()), 12);
+    EXPECT_EQ(QDir(box.DataDir()).entryList(QDir::Files), QStringList{"mercalis.db"});
+}
