@@ -428,6 +428,16 @@ void TXpHTMLFilter::WriteFileEnd()
     OutStream.reset();
 }
 
+void TXpHTMLFilter::WriteBand(TRlCustomBand* Band, const TFloatRect& R)
+{
+    if (!OutStream) {
+        BandBuffer.clear();
+        BandOpen = false;
+        return;
+    }
+    TXpDocumentFilter::WriteBand(Band, R);
+}
+
 void TXpHTMLFilter::ClosePage()
 {
     if (Aborted || PageNo == 0)

@@ -24,6 +24,8 @@ public:
     AnsiString EscapeText(const AnsiString& Text) override;
     void BeginDocument() override;
     void WriteText(const AnsiString& Text, const TXpTextRec& Item) override;
+    // A band of a page after the single file has ended has no file to go to: it is dropped.
+    void WriteBand(TRlCustomBand* Band, const TFloatRect& R) override;
     // A pass that ends inside a page (cancelled) still closes that page's file.
     void EndDocument() override;
 

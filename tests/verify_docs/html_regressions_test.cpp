@@ -70,3 +70,28 @@ TEST(HtmlRegressions, ColonsAndBackslashesInTheChosenNameStayInEveryFileName)
         EXPECT_FALSE(QImage(QString::fromStdString(pass.Path(c.firstPicture))).isNull());
     }
 }
+
+// The problem was: with SingleFile, a pass printing more pages than the printer held when
+// it began crashed at the first band of such a page, which was written to the file
+// already closed after the last page.
+TEST(HtmlRegressions, SingleFilePassLongerThanThePageCountEndsWithTheFileIntact)
+{
+    TExportPass pass(1);
+    ExportSettings().HTML()->SetSingleFile(true);
+    TRlImage image;
+    const auto picture = TestBitmap();
+    image.Picture().SetGraphic(picture.get());
+    TRlCustomBand& band = pass.PictureBand(image);
+    band.SetColor(clYellow);  // a band box as well as the buffered picture
+    TXpHTMLFilter f(pass.Path("rep.htm"));
+    pass.Run(f, [&](int page) {
+        pass.Text(f, 100, 100, "page " + IntToStr(page));
+        f.ExportImage(&image, 0, 0, false);
+    }, 3);
+    const std::string html = ReadBytes(pass.Path("rep.htm"));
+    EXPECT_NE(html.find("page&nbsp;1"), std::string::npos);
+    EXPECT_EQ(html.find("page&nbsp;2"), std::string::npos);
+    EXPECT_EQ(Count(html, "<IMG "), 1);
+    EXPECT_EQ(html.substr(html.size() - 18), "</BODY>\r\n</HTML>\r\n");
+    EXPECT_TRUE(f.BandBuffer.empty());
+}
