@@ -18,6 +18,8 @@ constexpr int kMaxContinuationSteps = 10000;
 
 // Thrown inside the generator when a cancel request is seen; never leaves it.
 struct TGenerationCancelled {};
+// An export pass has made every page the preview holds.
+struct TPreviewPagesDone {};
 
 }  // namespace
 
@@ -90,6 +92,10 @@ public:
         } catch (const TGenerationCancelled&) {
             printer_.EndPage();
             return false;
+        } catch (const TPreviewPagesDone&) {
+            // The pass ends where the previewed pages end, as a whole pass would.
+            EndPage(true);
+            return true;
         }
     }
 
@@ -182,6 +188,11 @@ private:
     void NewPage()
     {
         CheckCancel();
+        // A preview whose generation was cancelled holds fewer pages than the data makes:
+        // the export pass yields the pages the preview holds, no more.
+        if (filter_ && filter_->SourcePrinter && filter_->SourcePrinter != &printer_ &&
+            report_.pageNumber_ >= filter_->SourcePrinter->PageCount())
+            throw TPreviewPagesDone{};
         if (pageOpen_)
             EndPage(false);
         ++report_.pageNumber_;

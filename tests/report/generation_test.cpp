@@ -202,6 +202,34 @@ TEST_F(ExportPassTest, CancelledPreviewKeepsThePagesGeneratedSoFar)
     EXPECT_EQ(b.Report().Printer()->PageCount(), 5);
 }
 
+// A preview cancelled at page 3 holds three pages; saving regenerated every record and
+// wrote pages the preview never had (the JPEG writer failed on a fourth, empty page file).
+TEST_F(ExportPassTest, SavingACancelledPreviewExportsThePagesItHolds)
+{
+    TRlBand& detail = b.AddBand(rbDetail, 1000);
+    b.AddLabel(detail, "x", {0, 0, 100, 50});
+    auto ds = Records(10);
+    b.Report().SetDataSet(ds.get());
+    TCancelAtPage observer(3);
+    SetProgressObserver(&observer);
+    b.Report().Prepare();
+    SetProgressObserver(nullptr);
+    ASSERT_EQ(b.Report().Printer()->PageCount(), 3);
+
+    Export();
+    std::vector<int> closedPages;
+    int opened = 0;
+    for (const auto& c : FilterLog().Calls) {
+        if (c.Op == "ClosePage")
+            closedPages.push_back(c.PageNo);
+        opened += c.Op == "OpenPage";
+    }
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(closedPages, (std::vector<int>{0, 1, 2, 3})) << "a whole pass, not a cancelled one";
+    EXPECT_EQ(FilterLog().Ops().back(), "EndExport");
+    EXPECT_FALSE(b.Report().Cancelled());
+}
+
 TEST_F(ExportPassTest, NoProgressObserverWithoutShowProgress)
 {
     b.AddBand(rbDetail, 100);
