@@ -15,6 +15,25 @@ __int128 Scaled(const TDecimal& d, int scale)
     return __int128(d.Units()) * kPow10[scale - d.Scale()];
 }
 
+// Units of 10^-scale as text with "." before the last `scale` digits. Wide enough for a
+// value scaled up beyond 64 bits.
+std::string WithPoint(__int128 units, int scale)
+{
+    const bool negative = units < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(units) : units;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (scale > 0) {
+        if (int(digits.size()) <= scale)
+            digits.insert(0, std::size_t(scale + 1 - int(digits.size())), '0');
+        digits.insert(digits.size() - std::size_t(scale), 1, '.');
+    }
+    return negative ? "-" + digits : digits;
+}
+
 }  // namespace
 
 TDecimal::TDecimal(std::int64_t units, int scale) : units_(units), scale_(scale)
@@ -58,22 +77,7 @@ std::optional<TDecimal> TDecimal::Parse(std::string_view text)
     return TDecimal(std::int64_t(negative ? -units : units), scale);
 }
 
-std::string TDecimal::ToString() const
-{
-    const bool negative = units_ < 0;
-    unsigned __int128 magnitude = negative ? -__int128(units_) : __int128(units_);
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (scale_ > 0) {
-        if (int(digits.size()) <= scale_)
-            digits.insert(0, std::size_t(scale_ + 1 - int(digits.size())), '0');
-        digits.insert(digits.size() - std::size_t(scale_), 1, '.');
-    }
-    return negative ? "-" + digits : digits;
-}
+std::string TDecimal::ToString() const { return WithPoint(units_, scale_); }
 
 long double TDecimal::ToLongDouble() const
 {
@@ -99,9 +103,8 @@ std::string TDecimal::Format(int decimals, char decimalSep, char thousands) cons
 {
     if (decimals > kMaxScale)
         decimals = kMaxScale;
-    TDecimal r = Rounded(decimals);
-    r = TDecimal(std::int64_t(Scaled(r, decimals)), decimals);
-    std::string text = r.ToString();
+    const TDecimal r = Rounded(decimals);
+    std::string text = WithPoint(Scaled(r, decimals), decimals);
     const bool negative = !text.empty() && text[0] == '-';
     if (negative)
         text.erase(0, 1);
