@@ -1,11 +1,15 @@
-// The product sheets of a catalogue of 100 and 1,000 products with photos (BMP and JPEG in
-// turn, as the demo catalogue stores them): generating the pages, and generating them and
-// saving them as PDF; pages per second and peak memory.
+// The product sheets of a catalogue of 100, 1,000 and 5,000 products with photos (BMP and
+// JPEG in turn, as the demo catalogue stores them): generating the pages, and generating
+// them and saving them as PDF; pages per second, peak memory and how much the stored pages
+// hold. The peak is the process's: run one size per process to read it alone, e.g.
+// --benchmark_filter='BM_SheetsGenerate/1000'.
 #include "base/component.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/jpeg.h"
+#include "graphics/metafile.h"
+#include "graphics/packed_picture.h"
 #include "records/catalogue.h"
 #include "report/printer.h"
 #include "report/report.h"
@@ -18,11 +22,15 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -46,6 +54,18 @@ double PeakMemoryMB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Resident memory now, from /proc/self/statm (in pages).
+double ResidentMemoryMB()
+{
+    long size = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 std::string Photo(int i)
@@ -128,6 +148,23 @@ TBenchCatalogue& Catalogue(int count)
     return *c;
 }
 
+// Bytes the stored pages' pictures hold: packed ones their packed form, others their
+// pixels (4 bytes each); a picture shared by pages counts once.
+double PictureMemoryMB(const TRlPrinter& printer)
+{
+    std::set<const TGraphic*> seen;
+    double bytes = 0;
+    for (int n = 1; n <= printer.PageCount(); ++n)
+        for (const TMetaRecord& record : printer.PageMetafile(n)->Records())
+            if (auto* picture = std::get_if<TMetaPicture>(&record); picture && seen.insert(picture->Graphic.get()).second) {
+                if (auto* packed = dynamic_cast<const TPackedPicture*>(picture->Graphic.get()))
+                    bytes += double(packed->PackedSize());
+                else
+                    bytes += 4.0 * picture->Graphic->Width() * picture->Graphic->Height();
+            }
+    return bytes / (1024.0 * 1024.0);
+}
+
 void Run(benchmark::State& state, bool exportPdf)
 {
     EnsureApplication();
@@ -137,8 +174,14 @@ void Run(benchmark::State& state, bool exportPdf)
     TRlReport& report = *sheet.RlFichaProd;
     const std::string pdf = cat.dir.filePath("fichas.pdf").toStdString();
     int pages = 0;
+    double stored = 0;
+    double pictures = 0;
     for (auto _ : state) {
+        report.Printer()->Clear();
+        const double before = ResidentMemoryMB();
         report.Prepare();
+        stored = ResidentMemoryMB() - before;
+        pictures = PictureMemoryMB(*report.Printer());
         if (exportPdf)
             ExportReport(report, XpPDFFilterClass(), pdf);
         pages = report.Printer()->PageCount();
@@ -148,6 +191,9 @@ void Run(benchmark::State& state, bool exportPdf)
     state.counters["pages_per_second"] =
         benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MB"] = PeakMemoryMB();
+    // Resident memory that generating added: the stored pages, measured before any PDF pass.
+    state.counters["pages_held_MB"] = stored;
+    state.counters["pictures_held_MB"] = pictures;
     sheet.SetCatalogue(nullptr);
 }
 
@@ -156,5 +202,5 @@ void BM_SheetsGenerateAndExportPdf(benchmark::State& state) { Run(state, true); 
 
 }  // namespace
 
-BENCHMARK(BM_SheetsGenerate)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SheetsGenerate)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SheetsGenerateAndExportPdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

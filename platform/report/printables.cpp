@@ -6,6 +6,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/graphic.h"
+#include "graphics/packed_picture.h"
 #include "graphics/picture.h"
 #include "report/band.h"
 #include "report/dataset.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -466,7 +468,8 @@ void TRlShape::PrintAt(int OffsetX, int OffsetY)
 
 // --- Pictures ----------------------------------------------------------------------------
 
-void TRlCustomImage::DrawPicture(const TPicture* picture, int OffsetX, int OffsetY)
+void TRlCustomImage::DrawPicture(const TPicture* picture, int OffsetX, int OffsetY,
+                                 const std::shared_ptr<const TGraphic>& stored)
 {
     const TRlBounds r = PrintRect(OffsetX, OffsetY);
     DrawBackground(r);
@@ -475,7 +478,7 @@ void TRlCustomImage::DrawPicture(const TPicture* picture, int OffsetX, int Offse
         const TRect box = PixelRect(*CurrentPrinter(), r);
         std::shared_ptr<const TGraphic> graphic = picture->SharedGraphic();
         if (stretch_) {
-            canvas->StretchDraw(box, graphic);
+            canvas->StretchDraw(box, stored ? stored : graphic);
         } else {
             const int pw = graphic->Width();
             const int ph = graphic->Height();
@@ -489,7 +492,7 @@ void TRlCustomImage::DrawPicture(const TPicture* picture, int OffsetX, int Offse
             const bool inside = dest.Left >= box.Left && dest.Top >= box.Top && dest.Right <= box.Right &&
                                 dest.Bottom <= box.Bottom;
             if (inside) {
-                canvas->StretchDraw(dest, graphic);
+                canvas->StretchDraw(dest, stored ? stored : graphic);
             } else {
                 // Cut the picture to the box: the part that shows, as a bitmap of its own.
                 const int left = std::max(box.Left, dest.Left);
@@ -499,10 +502,15 @@ void TRlCustomImage::DrawPicture(const TPicture* picture, int OffsetX, int Offse
                 if (right > left && bottomEdge > top) {
                     const QImage part =
                         graphic->ToImage().copy(left - dest.Left, top - dest.Top, right - left, bottomEdge - top);
-                    auto bitmap = std::make_shared<TBitmap>();
-                    bitmap->SetImage(part);
-                    canvas->StretchDraw(Rect(left, top, right, bottomEdge),
-                                        std::shared_ptr<const TGraphic>(std::move(bitmap)));
+                    std::shared_ptr<const TGraphic> cut;
+                    if (stored) {
+                        cut = TPackedPicture::FromImage(part);
+                    } else {
+                        auto bitmap = std::make_shared<TBitmap>();
+                        bitmap->SetImage(part);
+                        cut = std::move(bitmap);
+                    }
+                    canvas->StretchDraw(Rect(left, top, right, bottomEdge), cut);
                 }
             }
         }
@@ -533,6 +541,7 @@ void TRlDBImage::LoadPicture()
         bytes = ds->FieldBytes(DataField());
     if (bytes.empty()) {
         picture_->Assign(nullptr);
+        bytes_.clear();
         return;
     }
     TMemoryStream stream;
@@ -541,12 +550,20 @@ void TRlDBImage::LoadPicture()
     TPicture loaded;
     loaded.LoadFromStream(stream);
     picture_->Assign(&loaded);
+    bytes_ = std::move(bytes);
 }
 
 void TRlDBImage::PrintAt(int OffsetX, int OffsetY)
 {
     LoadPicture();
-    DrawPicture(picture_.get(), OffsetX, OffsetY);
+    // Kept pages hold the field's picture compact: decoded pixels of every print would
+    // make a long report's preview huge. Pages of an export pass are dropped once drawn.
+    std::shared_ptr<const TGraphic> packed;
+    const TRlPrinter* printer = CurrentPrinter();
+    const TGraphic* loaded = std::as_const(*picture_).Graphic();
+    if (printer && printer->KeepPages() && loaded && !loaded->Empty())
+        packed = TPackedPicture::FromFileBytes(bytes_, *loaded);
+    DrawPicture(picture_.get(), OffsetX, OffsetY, packed);
 }
 
 void TRlDBImage::Notification(TComponent* component, TOperation operation)

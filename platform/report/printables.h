@@ -14,6 +14,7 @@
 
 class IRlDataSet;
 class TCanvas;
+class TGraphic;
 class TPicture;
 class TRlCustomBand;
 class TRlPrinter;
@@ -254,7 +255,10 @@ public:
     void SetStretch(bool v) { stretch_ = v; }
 
 protected:
-    void DrawPicture(const TPicture* picture, int OffsetX, int OffsetY);
+    // `stored`, when given, is what the page keeps in place of the picture: its compact
+    // form (a picture from a data field is stored once per print).
+    void DrawPicture(const TPicture* picture, int OffsetX, int OffsetY,
+                     const std::shared_ptr<const TGraphic>& stored = nullptr);
 
 private:
     bool center_ = false;
@@ -295,4 +299,6 @@ public:
 
 private:
     std::unique_ptr<TPicture> picture_;
+    // The file bytes of the picture held, packed for the pages that are kept.
+    std::string bytes_;
 };

@@ -1,0 +1,227 @@
+// The stored pages keep pictures from data fields compact, and every consumer of a page
+// (preview, printing, page images, EMF and WMF files) gets what it got when the pages held
+// the decoded pictures.
+#include "report_fixture.h"
+
+#include "base/streams.h"
+#include "graphics/bitmap.h"
+#include "graphics/canvas.h"
+#include "graphics/jpeg.h"
+#include "graphics/metafile.h"
+#include "graphics/packed_picture.h"
+#include "graphics/picture.h"
+#include "report/dataset.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace {
+
+// Stores the decoded picture of each print in the page, as the page store once did: the
+// reference for what the pages must look like.
+class TDecodedDBImage : public TRlDBImage {
+public:
+    using TRlDBImage::TRlDBImage;
+    void PrintAt(int OffsetX, int OffsetY) override
+    {
+        LoadPicture();
+        DrawPicture(&Picture(), OffsetX, OffsetY);
+    }
+};
+
+TBitmap Photo(int w, int h, int seed)
+{
+    TBitmap bitmap(w, h, pf24bit);
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 3 + seed * 50) % 256, (y * 5) % 256, (x * y + seed) % 256));
+    bitmap.SetImage(image);
+    TCanvas& c = bitmap.Canvas();
+    c.Brush().SetColor(RGB(200, 40 + seed * 60 % 200, 90));
+    c.Ellipse(w / 8, h / 8, w * 7 / 8, h * 7 / 8);
+    return bitmap;
+}
+
+// A photo as the catalogue's are drawn: a plain background, a box and an ellipse.
+TBitmap DrawnPhoto(int w, int h)
+{
+    TBitmap bitmap(w, h, pf24bit);
+    TCanvas& c = bitmap.Canvas();
+    c.Brush().SetColor(RGB(245, 242, 235));
+    c.FillRect(Rect(0, 0, w, h));
+    c.Brush().SetColor(RGB(120, 90, 60));
+    c.Rectangle(w / 3, h / 5, w * 2 / 3, h * 4 / 5);
+    c.Ellipse(w / 10, h * 2 / 3, w * 9 / 10, h - 4);
+    return bitmap;
+}
+
+std::string BmpBytes(const TBitmap& b)
+{
+    TMemoryStream out;
+    b.SaveToStream(out);
+    return std::string(out.View());
+}
+
+std::string JpegBytes(const TBitmap& b)
+{
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(80);
+    jpeg.Assign(&b);
+    TMemoryStream out;
+    jpeg.SaveToStream(out);
+    return std::string(out.View());
+}
+
+struct TPhotoBox {
+    TRlBounds Bounds;  // 0.1 mm in the band
+    bool Center;
+    bool Stretch;
+};
+
+// Every way a picture is placed: centred in a larger box, stretched, at the corner, and
+// centred in a smaller box (cut to it).
+const std::vector<TPhotoBox> kBoxes = {
+    {{0, 0, 400, 300}, true, false},
+    {{450, 0, 200, 150}, false, true},
+    {{700, 0, 300, 300}, false, false},
+    {{1050, 0, 80, 60}, true, false},
+};
+
+// A report whose detail band prints the field's photo in each box, one record per photo.
+struct TPhotoReport {
+    TReportBuilder Builder;
+    TRlMemoryDataSet Data{{"Foto"}};
+    std::vector<TRlDBImage*> Images;
+
+    TPhotoReport(const std::vector<std::string>& photos, bool decoded)
+    {
+        TRlBand& detail = Builder.AddBand(rbDetail, 320);
+        for (const TPhotoBox& box : kBoxes) {
+            TRlDBImage* image = decoded ? new TDecodedDBImage(&Builder.Root()) : new TRlDBImage(&Builder.Root());
+            image->SetDataField("Foto");
+            image->SetSize(box.Bounds);
+            image->SetCenter(box.Center);
+            image->SetStretch(box.Stretch);
+            image->SetParent(&detail);
+            Images.push_back(image);
+        }
+        for (const std::string& photo : photos)
+            Data.AppendRecord({photo});
+        Builder.Report().SetDataSet(&Data);
+        Builder.Report().Prepare();
+    }
+    const TMetafile& Page(int n) { return *Builder.Report().Printer()->PageMetafile(n); }
+};
+
+std::vector<const TMetaPicture*> PicturesOf(const TMetafile& page)
+{
+    std::vector<const TMetaPicture*> out;
+    for (const auto& r : page.Records())
+        if (auto* p = std::get_if<TMetaPicture>(&r))
+            out.push_back(p);
+    return out;
+}
+
+std::string Emf(const TMetafile& m)
+{
+    TMemoryStream out;
+    m.SaveToEMF(out);
+    return std::string(out.View());
+}
+
+std::string Wmf(const TMetafile& m)
+{
+    TMemoryStream out;
+    m.SaveToWMF(out);
+    return std::string(out.View());
+}
+
+// The page played onto a white image scaled, as the preview's zoom and printing draw it.
+QImage Played(const TMetafile& m, double scale)
+{
+    QImage image(int(m.Width() * scale), int(m.Height() * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    m.Play(p, scale);
+    p.end();
+    return image;
+}
+
+}  // namespace
+
+TEST(StoredPages, PagesWithFieldPhotosLookAndSaveAsWithDecodedPictures)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Photos;
+    };
+    const std::vector<Case> cases = {
+        {"bitmap photo", {BmpBytes(Photo(90, 60, 1))}},
+        {"jpeg photo", {JpegBytes(Photo(90, 60, 2))}},
+        {"both kinds and an empty field", {BmpBytes(Photo(90, 60, 3)), "", JpegBytes(Photo(70, 50, 4))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPhotoReport packed(c.Photos, false);
+        TPhotoReport decoded(c.Photos, true);
+        const TMetafile& page = packed.Page(1);
+        const TMetafile& reference = decoded.Page(1);
+        // The pages do hold the compact form, in the same places.
+        const auto pictures = PicturesOf(page);
+        const auto expected = PicturesOf(reference);
+        ASSERT_EQ(pictures.size(), expected.size());
+        ASSERT_FALSE(pictures.empty());
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(pictures[i]->Graphic->ClassName(), "TPackedPicture") << i;
+            EXPECT_EQ(pictures[i]->Dest, expected[i]->Dest) << i;
+        }
+        EXPECT_EQ(Emf(page), Emf(reference));
+        EXPECT_EQ(Wmf(page), Wmf(reference));
+        EXPECT_EQ(page.ToImage(), reference.ToImage());
+        for (double scale : {0.5, 1.75})
+            EXPECT_EQ(Played(page, scale), Played(reference, scale)) << scale;
+    }
+}
+
+TEST(StoredPages, APhotoIsKeptAsTheFieldsJpegBytesOrItsBitmapCompressed)
+{
+    const std::string jpeg = JpegBytes(Photo(300, 210, 1));
+    const std::string bmp = BmpBytes(DrawnPhoto(300, 210));
+    TPhotoReport r({jpeg, bmp}, false);
+    const auto pictures = PicturesOf(r.Page(1));
+    ASSERT_EQ(pictures.size(), 2 * kBoxes.size());
+    auto packedSize = [](const TMetaPicture* p) {
+        return dynamic_cast<const TPackedPicture&>(*p->Graphic).PackedSize();
+    };
+    EXPECT_EQ(packedSize(pictures[1]), jpeg.size()) << "stretched: the whole photo";
+    EXPECT_LT(packedSize(pictures[kBoxes.size() + 1]), bmp.size() / 10);
+    // The printable itself still holds the decoded picture that the document writers take.
+    for (TRlDBImage* image : r.Images)
+        EXPECT_EQ(image->Picture().Graphic()->ClassName(), "TBitmap");
+}
+
+TEST(StoredPages, APictureOfThePrintableItselfStaysSharedByItsPages)
+{
+    TReportBuilder b;
+    TRlBand& detail = b.AddBand(rbDetail, 2600);
+    auto* logo = new TRlImage(&b.Root());
+    logo->SetSize({0, 0, 300, 200});
+    logo->SetParent(&detail);
+    logo->Picture().Assign(std::make_unique<TBitmap>(Photo(40, 30, 1)).get());
+    TRlMemoryDataSet ds({"f"});
+    for (int i = 0; i < 3; ++i)
+        ds.AppendRecord({"x"});
+    b.Report().SetDataSet(&ds);
+    b.Report().Prepare();
+    TRlPrinter& p = *b.Report().Printer();
+    ASSERT_GE(p.PageCount(), 2);
+    for (int n = 1; n <= p.PageCount(); ++n)
+        for (const TMetaPicture* picture : PicturesOf(*p.PageMetafile(n)))
+            EXPECT_EQ(picture->Graphic, logo->Picture().SharedGraphic()) << n;
+}
