@@ -84,7 +84,8 @@ public:
     {
         if (Headless())
             return false;
-        printer.setFromTo(r.MinPage, r.MaxPage);
+        printer.setFromTo(r.FromPage, r.ToPage);
+        printer.setCopyCount(r.Copies);
         QPrintDialog dlg(&printer);
         dlg.setMinMax(r.MinPage, r.MaxPage);
         if (dlg.exec() != QDialog::Accepted)

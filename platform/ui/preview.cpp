@@ -98,7 +98,7 @@ TRlPreviewWindow::TRlPreviewWindow(TRlCustomReport* report) : QWidget(nullptr), 
     scroll_->setWidgetResizable(false);
     layout->addWidget(scroll_, 1);
     scroll_->viewport()->installEventFilter(this);
-    resize(760, 900);
+    resize(900, 860); // room for the whole tool bar
     Render();
 }
 
@@ -258,13 +258,29 @@ void TRlPreviewWindow::Print()
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(QSizeF(p->PaperWidth() / 10.0, p->PaperHeight() / 10.0),
                                   QPageSize::Millimeter));
-    const auto& settings = report_->PrinterSettings();
-    (void)settings;
+    // The report's printer settings are the dialog's starting values.
+    const TRlPrinterSettings& settings = report_->PrinterSettings();
+    printer.setCopyCount(settings.Copies());
+    switch (settings.Duplex()) {
+    case dpNone: printer.setDuplex(QPrinter::DuplexNone); break;
+    case dpHorizontal: printer.setDuplex(QPrinter::DuplexShortSide); break;
+    case dpVertical: printer.setDuplex(QPrinter::DuplexLongSide); break;
+    }
+    switch (settings.OutputBin()) {
+    case obFirst: printer.setPaperSource(QPrinter::Upper); break;
+    case obLower: printer.setPaperSource(QPrinter::Lower); break;
+    case obMiddle: printer.setPaperSource(QPrinter::Middle); break;
+    case obManual: printer.setPaperSource(QPrinter::Manual); break;
+    case obEnvelope: printer.setPaperSource(QPrinter::Envelope); break;
+    case obAuto: printer.setPaperSource(QPrinter::Auto); break;
+    }
     TPrintRequest req;
     req.MinPage = 1;
     req.MaxPage = PageCount();
-    req.FromPage = 1;
-    req.ToPage = PageCount();
+    // 0 and 0 mean every page.
+    req.FromPage = settings.FirstPage() > 0 ? std::min(settings.FirstPage(), PageCount()) : 1;
+    req.ToPage = settings.LastPage() > 0 ? std::min(settings.LastPage(), PageCount()) : PageCount();
+    req.Copies = settings.Copies();
     if (!DialogService().PrintDialog(printer, req))
         return;
     QPainter painter;

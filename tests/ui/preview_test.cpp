@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -62,8 +63,16 @@ public:
         return answer;
     }
     bool OpenDialog(TFileDialogRequest&) override { return false; }
-    bool PrintDialog(QPrinter&, TPrintRequest&) override { return false; }
+    bool PrintDialog(QPrinter& printer, TPrintRequest& r) override
+    {
+        printSeen = r;
+        printerCopies = printer.copyCount();
+        return false;
+    }
     TFileDialogRequest seen;
+    TPrintRequest printSeen;
+    int printerCopies = 0;
+
     int index = 1;
     AnsiString name;
     bool answer = true;
@@ -264,4 +273,31 @@ TEST_F(PreviewTest, AnUnwritablePageFileGivesAClearError)
     w.Save();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Cannot create file " + dialogs.name);
+}
+
+TEST_F(PreviewTest, TheReportsPrinterSettingsAreThePrintDialogsStartingValues)
+{
+    struct {
+        int first, last, copies;
+        int from, to;
+    } cases[] = {
+        {0, 0, 1, 1, 3}, // 0 and 0: every page
+        {2, 0, 3, 2, 3},
+        {2, 9, 2, 2, 3}, // the range stops at the last page
+    };
+    for (const auto& c : cases) {
+        Fixture f(3);
+        f.report->PrinterSettings().SetFirstPage(c.first);
+        f.report->PrinterSettings().SetLastPage(c.last);
+        f.report->PrinterSettings().SetCopies(c.copies);
+        f.report->Prepare();
+        TRlPreviewWindow w(f.report.get());
+        w.Print();
+        EXPECT_EQ(dialogs.printSeen.MinPage, 1);
+        EXPECT_EQ(dialogs.printSeen.MaxPage, 3);
+        EXPECT_EQ(dialogs.printSeen.FromPage, c.from) << c.first;
+        EXPECT_EQ(dialogs.printSeen.ToPage, c.to) << c.last;
+        EXPECT_EQ(dialogs.printSeen.Copies, c.copies);
+        EXPECT_EQ(dialogs.printerCopies, c.copies);
+    }
 }
