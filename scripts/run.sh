@@ -17,8 +17,9 @@ if [ -x build/tools/demo-catalogue ] && build/tools/sample-export --help 2>&1 | 
   db="${XDG_DATA_HOME:-$HOME/.local/share}/Mercalis/mercalis.db"
   if [ ! -f "$db" ]; then
     # Made aside and moved into place once complete: a first run that stops half-way
-    # leaves no empty catalogue that later runs would take for the user's own.
-    rm -f "$db.new" "$db.new-wal" "$db.new-shm"
+    # leaves no empty catalogue that later runs would take for the user's own. A journal
+    # left without its database belongs to no file and must not meet the new one.
+    rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db-wal" "$db-shm"
     build/tools/demo-catalogue "$db.new"
     mv "$db.new" "$db"
     echo "Demo catalogue: $db"

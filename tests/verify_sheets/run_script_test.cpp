@@ -131,3 +131,33 @@ TEST(RunScript, AnInterruptedFirstRunLeavesNoEmptyCatalogueBehind)
     EXPECT_EQ(ProductCount(box.Database()), 12);
     EXPECT_EQ(QDir(box.DataDir()).entryList(QDir::Files), QStringList{"mercalis.db"});
 }
+
+// Fault: a journal left behind by a crashed program whose database was then deleted was
+// played back into the newly made demo catalogue, which showed the old file's records.
+TEST(RunScript, AJournalLeftWithoutItsDatabaseDoesNotReachTheNewCatalogue)
+{
+    ScriptSandbox box;
+    QTemporaryDir other;
+    const QString oldDb = other.filePath("old.db");
+    QProcess demo;
+    demo.start(DEMO_CATALOGUE, {oldDb});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0);
+    {
+        // The old catalogue's last change still only in its journal, as after a crash.
+        TCatalogue store(oldDb.toStdString());
+        store.Database().Exec("PRAGMA wal_autocheckpoint=0");
+        store.Database().Exec("UPDATE Produtos SET Descricao = 'Registro do arquivo antigo'");
+        QDir().mkpath(box.DataDir());
+        ASSERT_TRUE(QFile::copy(oldDb + "-wal", box.DataDir() + "/mercalis.db-wal"));
+    }
+    const auto run = box.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    QFile text(box.DataDir() + "/exports/ficha.TXT");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(text.readAll().contains("Registro do arquivo antigo"));
+    TCatalogue store(box.Database());
+    auto products = store.Products();
+    ASSERT_EQ(products->RecordCount(), 12);
+    EXPECT_EQ(products->FieldByName("Descricao").AsString(), "Caneca de cerâmica");
+}
