@@ -139,8 +139,12 @@ void TXpDocumentFilter::BeginBand()
 
 void TXpDocumentFilter::WriteBand(TRlCustomBand* Band, const TFloatRect& R)
 {
-    if (Aborted || !Band)
+    // No stream: the writer's file has ended (or never began); the band is dropped.
+    if (Aborted || !Band || !OutStream) {
+        BandBuffer.clear();
+        BandOpen = false;
         return;
+    }
     const bool opaque = ColorToRGB(Band->Color()) != kWhiteRGB;
     if (Band->Frame().DrawsAnySide() || opaque) {
         AnsiString markup;

@@ -453,6 +453,19 @@ TEST_F(DocumentFilter, BandBoxOnlyForAFrameOrAColourOtherThanWhite)
     }
 }
 
+// A band handed over once the writer's file had ended was written through a null stream
+// and crashed the pass.
+TEST_F(DocumentFilter, ABandAfterTheOutputHasEndedIsDroppedNotWritten)
+{
+    auto& image = Add<TRlImage>("photo", band, 10, 20, 100, 50);
+    TRecordingFilter f("out.rec");
+    Begin(f);
+    f.OutStream.reset();
+    f.ExportImage(&image, 0, 0, false);
+    EXPECT_FALSE(f.BandOpen);
+    EXPECT_TRUE(f.BandBuffer.empty());
+}
+
 TEST_F(DocumentFilter, PictureFollowedByAnotherPrintableWaitsForThePageEnd)
 {
     auto& image = Add<TRlImage>("photo", band, 0, 0, 100, 100);
