@@ -65,6 +65,18 @@ int ExportThroughLibrary(TRlCustomReport& report, const std::string& outDir, con
     int status = 0;
     // A copy: an export may not change the library, but never walk it while one runs.
     std::vector<TRlExportFilterLibraryEntry> entries(ExportFilterLibrary().begin(), ExportFilterLibrary().end());
+    // An extension no format has is a typing mistake, not a request for nothing.
+    for (const std::string& wanted : only) {
+        bool known = false;
+        for (const auto& e : entries)
+            known = known || AnsiLowerCase(e.FileExtension) == wanted;
+        if (!known) {
+            std::fprintf(stderr, "sample-export: no export format has the extension %s\n", wanted.c_str());
+            status = 2;
+        }
+    }
+    if (status != 0)
+        return status;
     for (const auto& e : entries) {
         const std::string ext = AnsiLowerCase(e.FileExtension);
         if (!only.empty() && !only.count(ext))

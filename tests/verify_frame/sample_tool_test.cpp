@@ -178,6 +178,16 @@ TEST(SampleTool, WrongArgumentsGiveTheUsageAndWriteNothing)
     EXPECT_THAT(help.lines[0], HasSubstr("usage: sample-export OUTDIR"));
 }
 
+// "--only jpeg" wrote nothing and still succeeded, so a typing mistake looked like a run.
+TEST(SampleTool, AnExtensionNoFormatHasIsAnError)
+{
+    QTemporaryDir dir;
+    const ToolRun r = RunTool({dir.path(), "1", "--only", "pdf,jpeg"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr("no export format has the extension jpeg"));
+    EXPECT_TRUE(FilesIn(dir.path()).empty()) << "nothing is written for a wrong list";
+}
+
 TEST(SampleTool, AnUnwritableFolderEndsWithAnErrorMessage)
 {
     QTemporaryDir dir;
