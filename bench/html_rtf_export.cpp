@@ -16,19 +16,6 @@
 
 namespace {
 
-// Fonts need a GUI application; the benchmark main makes none.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 // Resident set and its high-water mark, in MiB.
 double StatusMiB(const char* field)
 {
@@ -51,7 +38,6 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 template <class Filter>
 void ExportPages(benchmark::State& state, const char* fileName)
 {
-    EnsureApplication();
     const int pages = int(state.range(0));
     exporttest::TExportPass pass(pages);
     TRlImage image;

@@ -33,19 +33,6 @@ namespace {
 
 constexpr int kPages = 100;
 
-// Fonts need a GUI application; the benchmark main makes none.
-void EnsureGui()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
-
 // A product-sheet-like report: per page a title, ten lines of text and a framed box.
 class TBenchReport {
 public:
@@ -103,7 +90,6 @@ private:
 
 TBenchReport& BenchReport()
 {
-    EnsureGui();
     static TBenchReport* report = [] {
         XpExportStart();
         auto* r = new TBenchReport();

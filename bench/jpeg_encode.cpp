@@ -22,22 +22,10 @@ constexpr int kPageWidth = 794;
 constexpr int kPageHeight = 1123;
 constexpr int kQuality = 70;
 
-void EnsureGui()
-{
-    static int argc = 1;
-    static char name[] = "bench_jpeg_encode";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QGuiApplication(argc, argv);
-    }
-}
-
 // A page with text lines, a frame and a photo-like gradient block.
 const TBitmap& PageBitmap()
 {
     static TBitmap page = [] {
-        EnsureGui();
         TBitmap b(kPageWidth, kPageHeight);
         TCanvas& c = b.Canvas();
         c.Font().SetName("Arial");

@@ -33,23 +33,9 @@ long PeakRssKiB()
     return usage.ru_maxrss;
 }
 
-// Font measuring needs a GUI application; the benchmark main creates none.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_pdf_export";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // Kept to the end of the process: Qt must outlive every font object.
-        new QApplication(argc, argv);
-    }
-}
-
 struct TBenchReport {
     TBenchReport()
     {
-        EnsureApplication();
         SetMessageService(&messages);
         printer.SetTitle("Benchmark");
         font.SetName("Arial");

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include "support/bench_support.h"
+
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -17,26 +19,6 @@
 #include <string>
 
 namespace {
-
-// Fonts need the Qt application; the benchmark main does not make one.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_report_generate";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
-
-double PeakMemoryMB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
 
 struct TBenchReport {
     TComponent root{nullptr};
@@ -102,7 +84,6 @@ struct TBenchReport {
 
 void Generate(benchmark::State& state, bool sheets)
 {
-    EnsureApplication();
     const int records = int(state.range(0));
     TBenchReport r(records, sheets);
     int pages = 0;
@@ -114,7 +95,7 @@ void Generate(benchmark::State& state, bool sheets)
     state.counters["pages"] = pages;
     state.counters["pages_per_second"] =
         benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MB"] = PeakMemoryMB();
+    state.counters["peak_rss_MB"] = PeakResidentMB();
 }
 
 void BM_GenerateList(benchmark::State& state) { Generate(state, false); }

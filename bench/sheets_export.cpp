@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "support/bench_support.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,25 +38,6 @@ namespace {
 
 constexpr int kPhotoWidth = 300;
 constexpr int kPhotoHeight = 210;
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_sheets_export";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
-
-double PeakMemoryMB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
 
 // Resident memory now, from /proc/self/statm (in pages).
 double ResidentMemoryMB()
@@ -167,7 +150,6 @@ double PictureMemoryMB(const TRlPrinter& printer)
 
 void Run(benchmark::State& state, bool exportPdf)
 {
-    EnsureApplication();
     TBenchCatalogue& cat = Catalogue(int(state.range(0)));
     TRptFichaProd& sheet = Sheet();
     sheet.SetCatalogue(cat.store.get());
@@ -190,7 +172,7 @@ void Run(benchmark::State& state, bool exportPdf)
     state.counters["pages"] = pages;
     state.counters["pages_per_second"] =
         benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MB"] = PeakMemoryMB();
+    state.counters["peak_rss_MB"] = PeakResidentMB();
     // Resident memory that generating added: the stored pages, measured before any PDF pass.
     state.counters["pages_held_MB"] = stored;
     state.counters["pictures_held_MB"] = pictures;

@@ -16,17 +16,6 @@
 
 namespace {
 
-void EnsureGui()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QGuiApplication(argc, argv);
-    }
-}
-
 constexpr int kLinesPerPage = 40;
 
 template <typename Filter>
@@ -73,7 +62,6 @@ BENCHMARK(BM_TextExport)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillise
 
 void BM_RichTextMeasure(benchmark::State& state)
 {
-    EnsureGui();
     TCustomRichEdit edit;
     edit.Font().SetName("Arial");
     edit.Font().SetSize(10);
