@@ -55,13 +55,37 @@ TEST(DatabaseFile, MissingFolderIsAClearError)
 
 TEST(DatabaseFile, AWriteProtectedFileIsReportedOnOpening)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
     StoreFolder dir;
     const std::string path = dir.Path("ro.db");
     { TCatalogue create(path); }
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_THROW(TCatalogue store(path), EDatabaseError);
+    if (::geteuid() != 0) {
+        EXPECT_THROW(TCatalogue store(path), EDatabaseError);
+        return;
+    }
+    // File permissions do not bind the superuser: the opening is tried by an ordinary
+    // user in a child process (CI runs as root).
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        try {
+            TCatalogue store(path);
+        } catch (const EDatabaseError&) {
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened without an error; 2: another error; 3: no ordinary user";
 }
 
 // Versions 1..3 of a small schema.
