@@ -192,7 +192,8 @@ private:
             long long value = v <= 0xFFFFFFFFull && (v & 0x80000000ull) ? (long long)(std::int32_t)(std::uint32_t)v
                                                                          : (long long)v;
             tok_.kind = Token::Kind::Integer;
-            tok_.integer = negative ? -value : value;
+            // Negated as unsigned: -$8000000000000000 has no positive counterpart.
+            tok_.integer = negative ? (long long)(0ull - (unsigned long long)value) : value;
             tok_.text = AnsiString(s_.substr(start, pos_ - start));
             CheckNumberEnd();
             return;

@@ -446,6 +446,31 @@ TEST_F(FormTest, ReadsNumbersInTheirForms)
     }
 }
 
+// Negating the lowest 64-bit value written in hexadecimal overflowed while it was read.
+TEST_F(FormTest, NegatedHexadecimalLimitsReadWithoutOverflow)
+{
+    struct Case {
+        const char* value;
+        bool loads;
+        int left;
+    };
+    const Case cases[] = {
+        {"-$8000000000000000", false, 0}, // the lowest 64-bit value, out of range for Left
+        {"-$FFFFFFFFFFFFFFFF", true, 1},
+        {"-$10", true, -16},
+    };
+    for (const auto& c : cases) {
+        TTestForm form;
+        const std::string text = std::string("object F: TTestForm\n  Left = ") + c.value + "\nend\n";
+        if (c.loads) {
+            ReadForm(&form, text);
+            EXPECT_EQ(form.left, c.left) << c.value;
+        } else {
+            EXPECT_THROW(ReadForm(&form, text), EParserError) << c.value;
+        }
+    }
+}
+
 TEST_F(FormTest, EventsNameHandlersTheRootPublished)
 {
     TTestForm form;
