@@ -172,13 +172,21 @@ std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width) const
                 line.clear();
                 continue;  // the word starts the next line
             } else {
-                // A word wider than the box: as many characters as fit, at least one.
-                std::size_t take = 1;
-                while (take < word.size() && TextWidth(word.substr(0, take + 1)) <= width + kEpsilon)
-                    ++take;
-                lines.push_back(word.substr(0, take));
-                pos = wordStart + take;
-                continue;
+                // A word wider than the box: as many characters as fit on each line, at least
+                // one; the rest that fits starts the next line. Only the pieces are measured,
+                // never the whole rest again, so a very long word costs its length.
+                std::size_t at = 0;
+                for (;;) {
+                    std::size_t take = 1;
+                    while (at + take < word.size() && TextWidth(word.substr(at, take + 1)) <= width + kEpsilon)
+                        ++take;
+                    if (at + take >= word.size()) {
+                        line = word.substr(at);
+                        break;
+                    }
+                    lines.push_back(word.substr(at, take));
+                    at += take;
+                }
             }
             pos = wordEnd;
         }

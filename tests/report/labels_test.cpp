@@ -72,6 +72,8 @@ TEST_F(LabelTest, WordWrapBreaksAtBlanksInsideTheBox)
         {"alpha beta gamma", 9, {"alpha", "beta", "gamma"}},
         {"alpha beta gamma", 16, {"alpha beta gamma"}},
         {"abcdefghij", 4, {"abcd", "efgh", "ij"}},   // a word wider than the box is cut
+        {"abcdefghij x", 4, {"abcd", "efgh", "ij x"}}, // its last piece starts a line
+        {"abcdefghij xyz", 4, {"abcd", "efgh", "ij", "xyz"}},
         {"ab abcdefgh", 4, {"ab", "abcd", "efgh"}},
         {"a  b", 4, {"a  b"}},                       // blanks inside a line stay
         {"first line\r\nsecond", 6, {"first", "line", "second"}},
@@ -82,6 +84,31 @@ TEST_F(LabelTest, WordWrapBreaksAtBlanksInsideTheBox)
         l.SetCaption(c.text);
         EXPECT_EQ(l.FormatLines(c.widthChars * cw), c.lines);
     }
+}
+
+// A very long word was measured whole again for every piece cut from it, so a text of one
+// pasted word of tens of thousands of characters held up the report for minutes.
+TEST_F(LabelTest, AVeryLongWordIsCutIntoPiecesOfTheBox)
+{
+    TRlLabel& l = MonoLabel("");
+    const long double cw = CharWidth(l);
+    AnsiString word;
+    for (int i = 0; i < 60000; ++i)
+        word += char('a' + i % 26);
+    l.SetCaption("ab " + word + " end");
+    const long double box = 40 * cw;
+    const Lines lines = l.FormatLines(box);
+    ASSERT_GT(lines.size(), 60000u / 50);
+    EXPECT_EQ(lines.front(), "ab");
+    AnsiString joined;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        // Each piece fits and takes as much as fits; the last also takes the next word.
+        ASSERT_LE(l.TextWidth(lines[i]), box) << i;
+        if (i + 1 < lines.size())
+            ASSERT_GT(l.TextWidth(lines[i] + lines[i + 1][0]), box) << i;
+        joined += lines[i];
+    }
+    EXPECT_TRUE(joined == word + " end") << "the pieces do not give the word back";
 }
 
 TEST_F(LabelTest, NoWrapWithAutoSizeOrWithoutWordWrap)
