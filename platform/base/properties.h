@@ -308,6 +308,10 @@ public:
                     x = (long double)v.integer;
                 else
                     propdetail::BadValue(*raw, v);
+                // Beyond the property's type it would turn into infinity, which no form text holds.
+                constexpr long double kMax = (long double)std::numeric_limits<T>::max();
+                if (!(x <= kMax && x >= -kMax))
+                    propdetail::OutOfRange(*raw, v);
                 setter(propdetail::Cast<C>(p), T(x));
             };
         }

@@ -471,6 +471,40 @@ TEST_F(FormTest, NegatedHexadecimalLimitsReadWithoutOverflow)
     }
 }
 
+// A number beyond a double property's range was stored as infinity, and the form written
+// from it then held "inf", which no reader takes back.
+TEST_F(FormTest, NumbersBeyondAFloatPropertysRangeAreRefused)
+{
+    struct Case {
+        const char* value;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"1e4000", false},
+        {"-1e4000", false},
+        {"1e308", true},
+        {"1e-4000", true}, // too small becomes zero, which writes and reads back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        TTestForm form;
+        const std::string text =
+            std::string("object F: TTestForm\n  object R: TRlReport\n    Page.LeftMargin = ") + c.value + "\n  end\nend\n";
+        if (!c.loads) {
+            EXPECT_THROW(ReadForm(&form, text), EParserError);
+            continue;
+        }
+        ReadForm(&form, text);
+        TTestForm again;
+        ReadForm(&again, WriteForm(&form));
+    }
+    // A long double property holds what a double cannot.
+    TTestForm form;
+    ReadForm(&form, "object F: TTestForm\n  object R: TRlReport\n    Page.PaperHeight = 1e4000\n  end\nend\n");
+    TTestForm again;
+    ReadForm(&again, WriteForm(&form));
+}
+
 TEST_F(FormTest, EventsNameHandlersTheRootPublished)
 {
     TTestForm form;
