@@ -24,6 +24,9 @@ AnsiString Msg(const std::string& utf8) { return Utf8ToAnsi(utf8); }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// A field label at the end of a sentence: labels such as "Prof." bring their own point.
+std::string EndingWith(const std::string& label) { return !label.empty() && label.back() == '.' ? label : label + "."; }
+
 std::string TrimBlanks(const std::string& s)
 {
     const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -61,12 +64,12 @@ std::optional<std::string> Normalize(const TFieldDef& def, const std::string& en
         if (auto v = ParseInteger(text))
             return std::to_string(*v);
         throw EConvertError(Msg(Quoted(text) + " não é um número inteiro válido para o campo " +
-                                def.Label + "."));
+                                EndingWith(def.Label)));
     case TFieldType::ftDecimal:
         if (auto d = TDecimal::Parse(text))
             return d->ToString();
         throw EConvertError(Msg(Quoted(text) + " não é um número válido para o campo " +
-                                def.Label + "."));
+                                EndingWith(def.Label)));
     case TFieldType::ftBoolText:
         if (AnsiSameText(text, "True"))
             return std::string("True");
@@ -130,7 +133,7 @@ std::int64_t TField::AsInteger() const
         return *v;
     if (auto d = TDecimal::Parse(s))
         return d->Rounded(0).Units();
-    throw EConvertError(Msg(Quoted(s) + " não é um número inteiro válido para o campo " + Def().Label + "."));
+    throw EConvertError(Msg(Quoted(s) + " não é um número inteiro válido para o campo " + EndingWith(Def().Label)));
 }
 
 TDecimal TField::AsDecimal() const
@@ -140,7 +143,7 @@ TDecimal TField::AsDecimal() const
         return {};
     if (auto d = TDecimal::Parse(s))
         return *d;
-    throw EConvertError(Msg(Quoted(s) + " não é um número válido para o campo " + Def().Label + "."));
+    throw EConvertError(Msg(Quoted(s) + " não é um número válido para o campo " + EndingWith(Def().Label)));
 }
 
 bool TField::AsBoolean() const { return AsString() == "True"; }

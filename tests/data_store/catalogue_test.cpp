@@ -202,6 +202,25 @@ TEST_F(CatalogueTest, ABadNumberOrFlagIsRefusedAndTheValueKept)
     EXPECT_THROW(products->FieldByName("Foto").SetAsString("x"), EConvertError);
 }
 
+// A label that ends in a point ("Prof.") gave messages ending in "Prof..".
+TEST_F(CatalogueTest, ARefusalNamesTheFieldInOneSentence)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    products->Insert();
+    struct Case { const char* field; const char* ending; };
+    for (const Case c : {Case{"Prof", "campo Prof."}, Case{"Largura", "campo Largura."}}) {
+        try {
+            products->FieldByName(c.field).SetAsString("abc");
+            ADD_FAILURE() << c.field << " took a text";
+        } catch (const EConvertError& e) {
+            const std::string m = AnsiToUtf8(e.Message());
+            EXPECT_EQ(m.substr(m.size() - std::string(c.ending).size()), c.ending) << m;
+            EXPECT_EQ(m.find(".."), std::string::npos) << m;
+        }
+    }
+}
+
 // --- the tables' rules ---
 
 TEST_F(CatalogueTest, ReferenceIsRequired)
