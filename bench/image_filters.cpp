@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/bench_support.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -129,41 +131,12 @@ const QImage& PagePixels()
     return pixels;
 }
 
-// libjpeg alone, to memory: what the JPEG writers' encoding costs without the frame.
-std::size_t BareLibjpeg(const QImage& rgb, int quality, bool progressive)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(rgb.width());
-    cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return size;
-}
-
 void BareLibjpegPages(benchmark::State& state, int quality, bool progressive)
 {
     const QImage& rgb = PagePixels();
     for (auto _ : state)
         for (int i = 0; i < kPages; ++i)
-            benchmark::DoNotOptimize(BareLibjpeg(rgb, quality, progressive));
+            benchmark::DoNotOptimize(BareLibjpegEncode(rgb, quality, progressive));
     state.counters["pages_per_second"] =
         benchmark::Counter(double(state.iterations()) * kPages, benchmark::Counter::kIsRate);
 }
@@ -217,7 +190,7 @@ void BareLibjpegPage(benchmark::State& state, bool progressive)
 {
     const QImage& rgb = PagePixels();
     for (auto _ : state)
-        benchmark::DoNotOptimize(BareLibjpeg(rgb, 70, progressive));
+        benchmark::DoNotOptimize(BareLibjpegEncode(rgb, 70, progressive));
     SetMegapixels(state, rgb);
 }
 BENCHMARK_CAPTURE(BareLibjpegPage, baseline, false)->Unit(benchmark::kMillisecond);

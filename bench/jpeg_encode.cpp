@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/bench_support.h"
+
 #include <QGuiApplication>
 #include <QImage>
 
@@ -79,31 +81,8 @@ void BM_BareLibjpeg(benchmark::State& state, bool progressive)
     QImage rgb = PageBitmap().Image().convertToFormat(QImage::Format_RGB888);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &out, &size);
-        cinfo.image_width = JDIMENSION(rgb.width());
-        cinfo.image_height = JDIMENSION(rgb.height());
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, kQuality, TRUE);
-        if (progressive)
-            jpeg_simple_progression(&cinfo);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        bytes = size;
-        benchmark::DoNotOptimize(out);
-        std::free(out);
+        bytes = BareLibjpegEncode(rgb, kQuality, progressive);
+        benchmark::DoNotOptimize(bytes);
     }
     SetCounters(state, bytes);
 }
