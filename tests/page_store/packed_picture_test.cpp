@@ -8,6 +8,7 @@
 #include "graphics/metafile.h"
 #include "graphics/packed_picture.h"
 #include "graphics/picture.h"
+#include "photo_fixture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -33,36 +34,6 @@ TBitmap Photo(int w, int h, TPixelFormat format, int seed)
     c.Ellipse(w / 10, h / 2, w * 9 / 10, h - 2);
     bitmap.SetPixelFormat(format);
     return bitmap;
-}
-
-// A photo as the catalogue's are drawn: a plain background, a box and an ellipse.
-TBitmap DrawnPhoto(int w, int h)
-{
-    TBitmap bitmap(w, h, pf24bit);
-    TCanvas& c = bitmap.Canvas();
-    c.Brush().SetColor(RGB(245, 242, 235));
-    c.FillRect(Rect(0, 0, w, h));
-    c.Brush().SetColor(RGB(120, 90, 60));
-    c.Rectangle(w / 3, h / 5, w * 2 / 3, h * 4 / 5);
-    c.Ellipse(w / 10, h * 2 / 3, w * 9 / 10, h - 4);
-    return bitmap;
-}
-
-std::string BmpBytes(const TBitmap& bitmap)
-{
-    TMemoryStream out;
-    bitmap.SaveToStream(out);
-    return std::string(out.View());
-}
-
-std::string JpegBytes(const TBitmap& bitmap, int quality = 85)
-{
-    TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(quality);
-    jpeg.Assign(&bitmap);
-    TMemoryStream out;
-    jpeg.SaveToStream(out);
-    return std::string(out.View());
 }
 
 // The graphic TPicture reads from a file's bytes: what the page held before packing.
@@ -109,8 +80,8 @@ std::vector<FileCase> FileCases()
         {"bmp 16 bit", BmpBytes(Photo(61, 33, pf16bit, 4))},
         {"bmp 24 bit", BmpBytes(Photo(61, 33, pf24bit, 5))},
         {"bmp 32 bit", BmpBytes(Photo(61, 33, pf32bit, 6))},
-        {"jpeg", JpegBytes(Photo(61, 33, pf24bit, 7))},
-        {"jpeg one pixel", JpegBytes(Photo(1, 1, pf24bit, 8))},
+        {"jpeg", JpegBytes(Photo(61, 33, pf24bit, 7), 85)},
+        {"jpeg one pixel", JpegBytes(Photo(1, 1, pf24bit, 8), 85)},
     };
 }
 
@@ -140,7 +111,7 @@ TEST(PackedPicture, DecodesToTheGraphicItWasReadInto)
 
 TEST(PackedPicture, KeepsAJpegFileAsItsBytesAndABitmapFileCompressed)
 {
-    const std::string jpeg = JpegBytes(Photo(300, 210, pf24bit, 1));
+    const std::string jpeg = JpegBytes(Photo(300, 210, pf24bit, 1), 85);
     EXPECT_EQ(TPackedPicture::FromFileBytes(jpeg, *Decoded(jpeg))->PackedSize(), jpeg.size());
 
     const std::string bmp = BmpBytes(DrawnPhoto(300, 210));
@@ -182,7 +153,7 @@ TEST(PackedPicture, EveryPictureDecodesToItsOwnPixelsWhateverTheCacheHolds)
     std::vector<std::shared_ptr<const TPackedPicture>> packed;
     std::vector<QImage> expected;
     for (int i = 0; i < 5; ++i) {
-        const std::string bytes = i % 2 ? JpegBytes(Photo(30, 20, pf24bit, i)) : BmpBytes(Photo(30, 20, pf24bit, i));
+        const std::string bytes = i % 2 ? JpegBytes(Photo(30, 20, pf24bit, i), 85) : BmpBytes(Photo(30, 20, pf24bit, i));
         const auto original = Decoded(bytes);
         packed.push_back(TPackedPicture::FromFileBytes(bytes, *original));
         expected.push_back(original->ToImage());
@@ -208,7 +179,7 @@ TEST(PackedPicture, ReadingDamagedDataRaisesAndKeepsThePicture)
     }
     ASSERT_EQ(picture.Width(), 12);
     const QImage before = picture.ToImage();
-    std::string truncatedJpeg = JpegBytes(Photo(12, 8, pf24bit, 2));
+    std::string truncatedJpeg = JpegBytes(Photo(12, 8, pf24bit, 2), 85);
     truncatedJpeg.resize(truncatedJpeg.size() / 3);
     for (const std::string& bad : {std::string(), std::string("not a picture"), good.substr(0, 40), truncatedJpeg}) {
         TMemoryStream in;

@@ -10,6 +10,7 @@
 #include "graphics/metafile.h"
 #include "graphics/packed_picture.h"
 #include "graphics/picture.h"
+#include "photo_fixture.h"
 #include "report/dataset.h"
 
 #include <QImage>
@@ -46,36 +47,6 @@ TBitmap Photo(int w, int h, int seed)
     c.Brush().SetColor(RGB(200, 40 + seed * 60 % 200, 90));
     c.Ellipse(w / 8, h / 8, w * 7 / 8, h * 7 / 8);
     return bitmap;
-}
-
-// A photo as the catalogue's are drawn: a plain background, a box and an ellipse.
-TBitmap DrawnPhoto(int w, int h)
-{
-    TBitmap bitmap(w, h, pf24bit);
-    TCanvas& c = bitmap.Canvas();
-    c.Brush().SetColor(RGB(245, 242, 235));
-    c.FillRect(Rect(0, 0, w, h));
-    c.Brush().SetColor(RGB(120, 90, 60));
-    c.Rectangle(w / 3, h / 5, w * 2 / 3, h * 4 / 5);
-    c.Ellipse(w / 10, h * 2 / 3, w * 9 / 10, h - 4);
-    return bitmap;
-}
-
-std::string BmpBytes(const TBitmap& b)
-{
-    TMemoryStream out;
-    b.SaveToStream(out);
-    return std::string(out.View());
-}
-
-std::string JpegBytes(const TBitmap& b)
-{
-    TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(80);
-    jpeg.Assign(&b);
-    TMemoryStream out;
-    jpeg.SaveToStream(out);
-    return std::string(out.View());
 }
 
 struct TPhotoBox {
@@ -163,8 +134,8 @@ TEST(StoredPages, PagesWithFieldPhotosLookAndSaveAsWithDecodedPictures)
     };
     const std::vector<Case> cases = {
         {"bitmap photo", {BmpBytes(Photo(90, 60, 1))}},
-        {"jpeg photo", {JpegBytes(Photo(90, 60, 2))}},
-        {"both kinds and an empty field", {BmpBytes(Photo(90, 60, 3)), "", JpegBytes(Photo(70, 50, 4))}},
+        {"jpeg photo", {JpegBytes(Photo(90, 60, 2), 80)}},
+        {"both kinds and an empty field", {BmpBytes(Photo(90, 60, 3)), "", JpegBytes(Photo(70, 50, 4), 80)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -191,7 +162,7 @@ TEST(StoredPages, PagesWithFieldPhotosLookAndSaveAsWithDecodedPictures)
 
 TEST(StoredPages, APhotoIsKeptAsTheFieldsJpegBytesOrItsBitmapCompressed)
 {
-    const std::string jpeg = JpegBytes(Photo(300, 210, 1));
+    const std::string jpeg = JpegBytes(Photo(300, 210, 1), 80);
     const std::string bmp = BmpBytes(DrawnPhoto(300, 210));
     TPhotoReport r({jpeg, bmp}, false);
     const auto pictures = PicturesOf(r.Page(1));
