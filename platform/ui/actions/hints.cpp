@@ -31,12 +31,15 @@ AnsiString LongHintAt(const QWidget* w)
     return GetLongHint(HintOf(TControl::FromWidget(w)));
 }
 
+AnsiString ToolTipOf(const TControl* c)
+{
+    return c && c->EffectiveShowHint() ? GetShortHint(HintOf(c)) : AnsiString();
+}
+
 bool HandleToolTipEvent(QObject* watched, QHelpEvent* e)
 {
     auto* w = qobject_cast<QWidget*>(watched);
-    const TControl* c = TControl::FromWidget(w);
-    // A tooltip comes from the nearest control whose tooltips are on.
-    const AnsiString tip = c && c->EffectiveShowHint() ? GetShortHint(HintOf(c)) : AnsiString();
+    const AnsiString tip = ToolTipOf(TControl::FromWidget(w));
     if (tip.empty())
         QToolTip::hideText();
     else

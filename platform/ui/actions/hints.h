@@ -20,6 +20,9 @@ AnsiString HintOf(const TControl* control);
 // empty over no control of ours.
 AnsiString LongHintAt(const QWidget* widgetAtPoint);
 
+// The tooltip a control shows: the short part of its hint (or its nearest parent's) where
+// its tooltips are on; empty elsewhere.
+AnsiString ToolTipOf(const TControl* control);
 // Our tooltip for a tooltip request on `watched`: the short hint where the control's
 // tooltips are on, nothing elsewhere. Always handles the event (Qt's own tooltips stay off).
 bool HandleToolTipEvent(QObject* watched, QHelpEvent* event);

@@ -67,6 +67,8 @@ public:
     int Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // Tests that closed a main form start the next case afresh.
+    void ResetTerminated() { terminated_ = false; }
     // Dispatches pending events once (the nested waits of modeless previews use it).
     void ProcessMessages();
     // Waits for and dispatches events (at most 50 ms), then runs the idle work.
