@@ -677,6 +677,10 @@ void TDataSet::Validate() const
         const auto& v = edit_.Values[i];
         if (f.Required && (!v || TrimBlanks(*v).empty()))
             throw EDatabaseConstraint(Msg("O campo " + std::string(f.Label) + " é obrigatório."));
+        // A value read from the file as another program wrote it is checked again.
+        if (f.Type == TFieldType::ftInteger && v && !TrimBlanks(*v).empty() && !ParseInteger(*v))
+            throw EDatabaseConstraint(Msg(Quoted(*v) + " não é um número inteiro válido para o campo " +
+                                          EndingWith(f.Label)));
     }
 }
 
@@ -730,7 +734,11 @@ void TDataSet::WriteRecord()
             else
                 st.Bind(n, nullptr);
         } else if (b.Type == TFieldType::ftInteger && b.Text->has_value()) {
-            st.Bind(n, std::stoll(**b.Text));
+            // Checked by Validate; a blank one (read from the file) is no value.
+            if (const auto v = ParseInteger(**b.Text))
+                st.Bind(n, *v);
+            else
+                st.Bind(n, nullptr);
         } else {
             st.Bind(n, *b.Text);
         }
@@ -831,7 +839,7 @@ AnsiString TDataSet::FieldText(const AnsiString& name) const
     const int i = def_.IndexOf(AnsiToUtf8(name));
     if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type == TFieldType::ftPicture)
         return {};
-    return fields_[std::size_t(i)]->AsAnsiString();
+    return WithoutControlCharacters(fields_[std::size_t(i)]->AsAnsiString());
 }
 
 std::string TDataSet::FieldBytes(const AnsiString& name) const
