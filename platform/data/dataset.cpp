@@ -8,6 +8,7 @@
 #include "graphics/graphic.h"
 #include "graphics/jpeg.h"
 #include "graphics/picture.h"
+#include "graphics/picture_limits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char* kFormatBmp = "BMP";
+constexpr std::size_t kMaxCachedPictureBytes = 16u << 20;
 constexpr const char* kFormatJpeg = "JPEG";
 
 AnsiString Msg(const std::string& utf8) { return Utf8ToAnsi(utf8); }
@@ -215,6 +217,9 @@ void TField::LoadPictureFromFile(const std::string& fileNameUtf8)
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringToAnsi(name));
+    // Refused before the whole file is read.
+    if (format == kFormatBmp && file.size() > picture_limits::kMaxBitmapFileBytes)
+        throw EInvalidGraphic(picture_limits::BitmapFileTooLargeMessage(0, 0, file.size()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(QStringToAnsi(name));
@@ -484,6 +489,9 @@ std::string TDataSet::PictureBytes(int field) const
                            def_.Key + " = ?");
     st.Bind(1, key);
     std::string bytes = st.Step() ? st.Blob(0) : std::string();
+    // A large photo is not kept twice: it is read again when asked for again.
+    if (bytes.size() > kMaxCachedPictureBytes)
+        return bytes;
     cachedKey_ = key;
     cachedField_ = field;
     cachedBytes_ = bytes;

@@ -578,6 +578,9 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
     WriteBytes(dir.Path("jpeg-com-nome.bmp"), JpegBytes(4, 4));
     WriteBytes(dir.Path("quebrada.jpg"), "\xFF\xD8\xFF\xE0 cut");
     WriteBytes(dir.Path("foto.gif"), "GIF89a");
+    // A bitmap file beyond the size limit (sparse: it takes no room on the disk).
+    WriteBytes(dir.Path("enorme.bmp"), good);
+    std::filesystem::resize_file(dir.Path("enorme.bmp"), 65u << 20);
 
     TCatalogue store(path);
     auto products = store.Products();
@@ -593,6 +596,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
         {"jpeg-com-nome.bmp", nullptr},
         {"quebrada.jpg", nullptr},
         {"foto.gif", "Unknown picture file extension (.gif)"},
+        {"enorme.bmp", "o limite para bitmaps \xE9 de 64 MB"},
     };
     products->Edit();
     for (const Case& c : cases) {
@@ -601,7 +605,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
             ADD_FAILURE() << c.file << " loaded";
         } catch (const EInvalidGraphic& e) {
             if (c.message)
-                EXPECT_EQ(e.Message(), c.message);
+                EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
         }
         EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == good) << c.file;
         EXPECT_FALSE(products->Modified()) << c.file;
