@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char* kApplicationName = "Mercalis";
+TCatalogue* g_current = nullptr;
 
 }  // namespace
 
@@ -128,3 +129,6 @@ void TCatalogue::SetAllPrintFlags(bool print)
     st.Execute();
     tx.Commit();
 }
+
+TCatalogue* CurrentCatalogue() { return g_current; }
+void SetCurrentCatalogue(TCatalogue* store) { g_current = store; }

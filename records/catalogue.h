@@ -49,3 +49,8 @@ private:
     TDatabase db_;
     std::vector<AnsiString> warnings_;
 };
+
+// The program's catalogue, which the windows and the report forms work on: set once at
+// start-up (null while none is open). The store must outlive its use as current.
+TCatalogue* CurrentCatalogue();
+void SetCurrentCatalogue(TCatalogue* store);
