@@ -297,8 +297,13 @@ void TToolBar::SetImages(TImageList* images)
     if (images_)
         images_->RemoveFreeNotification(this);
     images_ = images;
-    if (images_)
+    if (images_) {
         images_->FreeNotification(this);
+        images_->OnChange(this, [this] {
+            for (int i = 0; i < ButtonCount(); ++i)
+                Buttons(i)->UpdateLook();
+        });
+    }
     for (int i = 0; i < ButtonCount(); ++i)
         Buttons(i)->UpdateLook();
 }
@@ -371,6 +376,8 @@ void TToolBar::LayoutButtons()
     layingOut_ = false;
     if (floatWindow_)
         floatWindow_->resize(RowWidth(), Height());
+    else if (auto* bar = dynamic_cast<TControlBar*>(Parent()))
+        bar->LayoutBands();
 }
 
 void TToolBar::ChildBoundsChanged(TControl*)
@@ -548,6 +555,12 @@ void TControlBar::LayoutBands()
     if (autoSize_ && height != Height())
         SetHeight(height);
     Invalidate();
+}
+
+void TControlBar::Loaded()
+{
+    TControl::Loaded();
+    LayoutBands();
 }
 
 TToolBar* TControlBar::BandAtGrip(const QPoint& p) const

@@ -137,6 +137,7 @@ public:
     static constexpr int kGripWidth = 11;
     static constexpr int kBandMargin = 2;
     void LayoutBands();
+    void Loaded() override;
     // The band whose grip is at a point of the bar, or null.
     TToolBar* BandAtGrip(const QPoint& p) const;
 

@@ -134,6 +134,10 @@ void TControl::SetWidget(QWidget* widget)
     widget->setMouseTracking(true);
     widget->setFocusPolicy(Qt::NoFocus);
     widget->setFont(font_.ToQFont());
+    // Its own colours, so a black form does not darken a button's face through Qt's
+    // palette inheritance.
+    ApplyColor();
+    ApplyFont();
     if (width_ == 0 && height_ == 0) {
         width_ = widget->width();
         height_ = widget->height();

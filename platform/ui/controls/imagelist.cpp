@@ -33,6 +33,7 @@ int TImageList::Add(const QPixmap& pixmap)
     if (pixmap.width() != width_ || pixmap.height() != height_)
         throw EInvalidImage("Invalid image size");
     images_.push_back(pixmap);
+    Changed();
     return Count() - 1;
 }
 
@@ -46,6 +47,7 @@ int TImageList::AddFile(const AnsiString& fileName)
         throw EInvalidImage("The picture " + fileName + " is not " + std::to_string(width_) + " x " +
                             std::to_string(height_) + " pixels");
     images_.push_back(QPixmap::fromImage(image));
+    Changed();
     return Count() - 1;
 }
 
@@ -53,6 +55,29 @@ void TImageList::Loaded()
 {
     TComponent::Loaded();
     images_.clear();
-    for (int i = 0; i < files_.Count(); ++i)
-        AddFile(files_[i]);
+    for (int i = 0; i < files_.Count(); ++i) {
+        QImageReader reader(AnsiToQString(files_[i]));
+        const QImage image = reader.read();
+        if (image.isNull())
+            throw EInvalidImage("Cannot load the picture " + files_[i] + ": " + QStringToAnsi(reader.errorString()));
+        if (image.width() != width_ || image.height() != height_)
+            throw EInvalidImage("The picture " + files_[i] + " is not " + std::to_string(width_) + " x " +
+                                std::to_string(height_) + " pixels");
+        images_.push_back(QPixmap::fromImage(image));
+    }
+    Changed();
+}
+
+void TImageList::OnChange(const TObject* who, std::function<void()> fn)
+{
+    listeners_.emplace_back(who->Liveness(), std::move(fn));
+}
+
+void TImageList::Changed()
+{
+    std::erase_if(listeners_, [](const auto& l) { return l.first.expired(); });
+    const auto listeners = listeners_;
+    for (const auto& l : listeners)
+        if (!l.first.expired())
+            l.second();
 }

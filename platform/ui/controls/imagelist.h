@@ -14,6 +14,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class EInvalidImage : public Exception { using Exception::Exception; };
@@ -43,8 +45,12 @@ public:
     void Clear() { images_.clear(); }
 
     void Loaded() override;
+    // Runs fn whenever the pictures change, while `who` lives (tool bars, menus).
+    void OnChange(const TObject* who, std::function<void()> fn);
 
 private:
+    void Changed();
+    std::vector<std::pair<std::weak_ptr<const void>, std::function<void()>>> listeners_;
     int width_ = 16;
     int height_ = 16;
     TStringList files_;

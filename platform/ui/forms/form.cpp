@@ -556,8 +556,15 @@ void TForm::SetVisible(bool on)
         }
         LayoutFrame();
         onShow_(this);
-        if (activeControl_)
+        if (activeControl_) {
             activeControl_->SetFocus();
+        } else if (!focusedOnce_) {
+            // The first control in tab order starts with the focus, as the class library does.
+            const auto list = TabList();
+            if (!list.empty())
+                list.front()->SetFocus();
+        }
+        focusedOnce_ = true;
     } else {
         if (sub_)
             sub_->hide();

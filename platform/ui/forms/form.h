@@ -156,6 +156,7 @@ private:
     int pendingClientWidth_ = -1, pendingClientHeight_ = -1;
     bool placed_ = false;      // Left/Top chosen by code: no default placement
     bool shownOnce_ = false;
+    bool focusedOnce_ = false;
     bool syncing_ = false;     // geometry coming from Qt
     bool closing_ = false;
     int cascade_ = 0;          // an MDI frame: the next default place of a child

@@ -1,0 +1,53 @@
+// The program: module start-up, the application titled "Mercalis", the main window first,
+// then the two hidden report forms, then the message loop until the main window closes.
+#include "records/catalogue.h"
+#include "reports/reportforms.h"
+#include "reports/rptfichaprodunt.h"
+#include "reports/rpttimbradount.h"
+#include "shell/princunt.h"
+#include "ui/app/application.h"
+#include "ui/preview.h"
+#include "xpexport/settings.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication qt(argc, argv);
+    QApplication::setWindowIcon(QIcon(":/shell/images/mercalis.png"));
+
+    // The modules' start-up: the export pack registers its filters, Relato its windows.
+    XpExportStart();
+    InstallRelatoWindows();
+
+    Application().Initialize();
+    Application().SetTitle("Mercalis");
+
+    // The user's catalogue, made with its schema and company row on first start. A file
+    // that cannot be opened is reported and the program runs without records.
+    std::unique_ptr<TCatalogue> store;
+    try {
+        store = std::make_unique<TCatalogue>(TCatalogue::DefaultPath());
+        SetCurrentCatalogue(store.get());
+    } catch (const std::exception& e) {
+        Application().ShowException(e);
+    }
+
+    int status = 0;
+    try {
+        Application().CreateForm(Princ);
+        CreateReportForms(Application().Root(), store.get());
+        status = Application().Run();
+    } catch (const std::exception& e) {
+        Application().ShowException(e);
+        status = 1;
+    }
+    // The windows go while Qt is still there; no close handler runs.
+    Application().DestroyForms();
+    SetCurrentCatalogue(nullptr);
+    XpExportStop();
+    return status;
+}
