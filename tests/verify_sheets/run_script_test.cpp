@@ -46,13 +46,27 @@ public:
         int exitCode = -1;
         std::string output;
     };
-    Result Run() const
+    // build/shell/mercalis as a script that says it started.
+    void UseProgram()
+    {
+        QDir(dir_.path()).mkpath("build/shell");
+        Write("build/shell/mercalis", "#!/bin/sh\necho \"mercalis started\"\n");
+        const QString path = Path("build/shell/mercalis");
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    }
+
+    Result Run(const char* display = nullptr) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", Path("home"));
         env.insert("XDG_DATA_HOME", Path("home"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // No display: the script writes the exports instead of opening the window.
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        if (display)
+            env.insert("DISPLAY", display);
         env.insert("REAL", DEMO_CATALOGUE);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -160,4 +174,21 @@ TEST(RunScript, AJournalLeftWithoutItsDatabaseDoesNotReachTheNewCatalogue)
     auto products = store.Products();
     ASSERT_EQ(products->RecordCount(), 12);
     EXPECT_EQ(products->FieldByName("Descricao").AsString(), "Caneca de cerâmica");
+}
+
+TEST(RunScript, WithADisplayTheProgramStartsOnTheDemoCatalogue)
+{
+    ScriptSandbox box;
+    box.UseProgram();
+    const auto withDisplay = box.Run(":99");
+    EXPECT_EQ(withDisplay.exitCode, 0) << withDisplay.output;
+    EXPECT_TRUE(Has(withDisplay.output, "mercalis started")) << withDisplay.output;
+    EXPECT_FALSE(Has(withDisplay.output, "Exported files are in")) << withDisplay.output;
+    EXPECT_EQ(ProductCount(box.Database()), 12);
+
+    // Without one it says so in one line and writes the exports.
+    const auto headless = box.Run();
+    EXPECT_TRUE(Has(headless.output, "No display to open the Mercalis window on")) << headless.output;
+    EXPECT_FALSE(Has(headless.output, "mercalis started")) << headless.output;
+    EXPECT_TRUE(Has(headless.output, "Exported files are in")) << headless.output;
 }
