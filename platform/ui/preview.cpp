@@ -3,6 +3,7 @@
 #include "ui/actions/actions.h"
 #include "ui/app/application.h"
 #include "ui/controls/comctrls.h"
+#include "ui/controls/imagelist.h"
 #include "ui/controls/stdctrls.h"
 #include "ui/services/dialogs.h"
 
@@ -145,7 +146,7 @@ TAction* TRlPreviewWindow::AddAction(const char* name, const char* caption, cons
 void TRlPreviewWindow::Build()
 {
     SetCaption(report_->ReportTitle().empty() ? AnsiString("Preview") : "Preview - " + report_->ReportTitle());
-    SetPosition(poDesigned);
+    SetPosition(poScreenCenter);
     SetShowHint(true);
     SetBorderStyle(bsSizeable);
     SetBounds(0, 0, 900, 860); // room for the whole tool bar
@@ -169,35 +170,43 @@ void TRlPreviewWindow::Build()
         const char* hint;
         const char* key;
         void (TRlPreviewWindow::*run)();
+        const char* picture;
     };
     const Entry zoom[] = {
-        {"ActWholePage", "Whole page", "Whole page|Show the whole page", "", &TRlPreviewWindow::WholePage},
-        {"ActPageWidth", "Page width", "Page width|Fit the page width", "", &TRlPreviewWindow::PageWidth},
-        {"ActActualSize", "100%", "Actual size|Show the page at its actual size", "", &TRlPreviewWindow::ActualSize},
-        {"ActZoomIn", "Zoom in", "Zoom in (+)|Enlarge the page", "+", &TRlPreviewWindow::ZoomIn},
-        {"ActZoomOut", "Zoom out", "Zoom out (-)|Reduce the page", "-", &TRlPreviewWindow::ZoomOut},
+        {"ActWholePage", "Whole page", "Whole page|Show the whole page", "", &TRlPreviewWindow::WholePage, "whole_page"},
+        {"ActPageWidth", "Page width", "Page width|Fit the page width", "", &TRlPreviewWindow::PageWidth, "page_width"},
+        {"ActActualSize", "100%", "Actual size|Show the page at its actual size", "", &TRlPreviewWindow::ActualSize, nullptr},
+        {"ActZoomIn", "Zoom in", "Zoom in (+)|Enlarge the page", "+", &TRlPreviewWindow::ZoomIn, "zoom_in"},
+        {"ActZoomOut", "Zoom out", "Zoom out (-)|Reduce the page", "-", &TRlPreviewWindow::ZoomOut, "zoom_out"},
     };
     const Entry before[] = {
-        {"ActFirst", "First", "First page (Home)|Go to the first page", "Home", &TRlPreviewWindow::FirstPage},
-        {"ActPrior", "Prior", "Previous page (Page Up)|Go to the previous page", "PgUp", &TRlPreviewWindow::PriorPage},
+        {"ActFirst", "First", "First page (Home)|Go to the first page", "Home", &TRlPreviewWindow::FirstPage, "first"},
+        {"ActPrior", "Prior", "Previous page (Page Up)|Go to the previous page", "PgUp", &TRlPreviewWindow::PriorPage, "prior"},
     };
     const Entry after[] = {
-        {"ActNext", "Next", "Next page (Page Down)|Go to the next page", "PgDn", &TRlPreviewWindow::NextPage},
-        {"ActLast", "Last", "Last page (End)|Go to the last page", "End", &TRlPreviewWindow::LastPage},
+        {"ActNext", "Next", "Next page (Page Down)|Go to the next page", "PgDn", &TRlPreviewWindow::NextPage, "next"},
+        {"ActLast", "Last", "Last page (End)|Go to the last page", "End", &TRlPreviewWindow::LastPage, "last"},
     };
     const Entry file[] = {
-        {"ActPrint", "Print...", "Print|Print the report", "", &TRlPreviewWindow::Print},
-        {"ActSave", "Save...", "Save|Save the report to a file", "", &TRlPreviewWindow::Save},
+        {"ActPrint", "Print...", "Print|Print the report", "", &TRlPreviewWindow::Print, "print"},
+        {"ActSave", "Save...", "Save|Save the report to a file", "", &TRlPreviewWindow::Save, "save"},
     };
     const Entry close[] = {
-        {"ActClose", "Close", "Close (Esc)|Close the preview", "Esc", &TRlPreviewWindow::CloseWindow},
+        {"ActClose", "Close", "Close (Esc)|Close the preview", "Esc", &TRlPreviewWindow::CloseWindow, "close"},
     };
+    images_ = new TImageList(this);
+    images_->SetName("PreviewImages");
+    actions_->SetImages(images_);
+    toolBar_->SetImages(images_);
     int n = 0;
     auto button = [&](const Entry& e) {
         auto* b = new TToolButton(this);
         b->SetName("PreviewButton" + std::to_string(++n));
         b->SetParent(toolBar_);
-        b->SetAction(AddAction(e.name, e.caption, e.hint, e.key, e.run));
+        TAction* a = AddAction(e.name, e.caption, e.hint, e.key, e.run);
+        if (e.picture)
+            a->SetImageIndex(images_->AddFile(AnsiString(":/ui/images/preview_") + e.picture + ".png"));
+        b->SetAction(a);
     };
     auto separator = [&] {
         auto* b = new TToolButton(this);
@@ -215,6 +224,7 @@ void TRlPreviewWindow::Build()
     counter_->SetName("PageCounter");
     counter_->SetAutoSize(false);
     counter_->SetAlignment(taCenter);
+    counter_->SetLayout(tlCenter);
     counter_->SetBounds(0, 0, 90, 24);
     counter_->SetParent(toolBar_);
     for (const Entry& e : after)
@@ -226,6 +236,8 @@ void TRlPreviewWindow::Build()
     for (const Entry& e : close)
         button(e);
     toolBar_->LayoutButtons();
+    // The whole tool bar fits.
+    SetClientWidth(std::max(ClientWidth(), toolBar_->RowWidth()));
 
     auto* area = new TPageArea(this);
     area->SetName("PageArea");
@@ -450,8 +462,14 @@ class PreviewWindowService : public IRlPreviewService {
 public:
     void ShowPreview(TRlCustomReport* report) override
     {
+        const auto open = TRlPreviewWindow::ShownWindows();
         auto* window = new TRlPreviewWindow(report, Application().Root());
         window->SetFreeOnClose(true);
+        // A further preview a caption down and right of the last, so both can be seen.
+        if (!open.empty()) {
+            const TRlPreviewWindow* last = open.back();
+            window->SetBounds(last->Left() + 24, last->Top() + 24, window->Width(), window->Height());
+        }
         auto* token = new PreviewToken;
         token->window = window;
         token->alive = window->Liveness();

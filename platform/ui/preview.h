@@ -9,6 +9,7 @@ class QLabel;
 class QScrollArea;
 class TAction;
 class TActionList;
+class TImageList;
 class TLabel;
 class TRlCustomReport;
 class TRlPrinter;
@@ -78,6 +79,7 @@ private:
     int zoomPercent_ = 100;
     bool freeOnClose_ = false;
     TActionList* actions_ = nullptr;
+    TImageList* images_ = nullptr;
     TToolBar* toolBar_ = nullptr;
     TLabel* counter_ = nullptr;
     QScrollArea* scroll_ = nullptr;

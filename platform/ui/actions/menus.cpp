@@ -159,7 +159,7 @@ void TMenuItem::UpdateQt()
     // The text after a tab is drawn as the shortcut column; nothing is registered with Qt.
     if (shortCut_ && parent_ && parent_->parent_)
         text += "\t" + AnsiToQString(ShortCutToText(shortCut_));
-    q->setText(text);
+    q->setText(IsLine() ? QString() : text);
     q->setEnabled(enabled_);
     q->setVisible(visible_);
     q->setCheckable(checked_);

@@ -99,6 +99,8 @@ void TApplication::Initialize()
 {
     RegisterColourIdents();
     RegisterUiClasses();
+    // Menus, message boxes and dialogs in the windows' own font: MS Sans Serif 8 pt.
+    QApplication::setFont(TFont().ToQFont());
 }
 
 void TApplication::SetTitle(const AnsiString& title)

@@ -11,6 +11,9 @@ class QPushButton;
 
 extern const TEnumNames kAlignmentNames;
 
+enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
+extern const TEnumNames kTextLayoutNames;
+
 // A caption. Its FocusControl takes the caption as its accessible name, and Alt with the
 // caption's access key focuses it.
 class TLabel : public TControl {
@@ -28,6 +31,8 @@ public:
     void SetFocusControl(TControl* c);
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool on);
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout l);
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool on);
 
@@ -46,6 +51,7 @@ private:
     QLabel* label_;
     bool autoSize_ = true;
     TAlignment alignment_ = taLeftJustify;
+    TTextLayout layout_ = tlTop;
     TControl* focusControl_ = nullptr;
     bool transparent_ = false;
     bool wordWrap_ = false;
