@@ -123,6 +123,8 @@ void TApplication::SetMainForm(TForm* form)
 
 void TApplication::RegisterForm(TComponent* form)
 {
+    // Windows opened and closed all day must not leave their entries behind.
+    std::erase_if(forms_, [](const auto& f) { return f.second.expired(); });
     forms_.emplace_back(form, form->Liveness());
     if (auto* f = dynamic_cast<TForm*>(form); f && !MainForm())
         SetMainForm(f);

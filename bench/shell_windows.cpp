@@ -1,0 +1,98 @@
+// The shell's windows: start-up to the main window shown, and the memory after opening and
+// closing each child window 200 times, which must not grow.
+#include "reports/reportforms.h"
+#include "reports/rptfichaprodunt.h"
+#include "shell/Cyberunt.h"
+#include "shell/Sobreunt.h"
+#include "shell/princunt.h"
+#include "ui/app/application.h"
+#include "ui/app/registry.h"
+#include "ui/preview.h"
+#include "xpexport/settings.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+
+namespace {
+
+// The resident memory now, in megabytes.
+double ResidentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+void Deliver()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void StartModules()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    XpExportStart();
+    InstallRelatoWindows();
+    Application().Initialize();
+    Application().SetTitle("Mercalis");
+}
+
+void BM_StartUpToTheMainWindowShown(benchmark::State& state)
+{
+    StartModules();
+    for (auto _ : state) {
+        Application().CreateForm(Princ);
+        CreateReportForms(Application().Root(), nullptr);
+        Princ->Show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        Application().DestroyForms();
+        Application().SetMainForm(nullptr);
+        Deliver();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpToTheMainWindowShown)->Unit(benchmark::kMillisecond);
+
+// Opens and closes the about and the credits window `rounds` times each.
+void Cycle(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        OpenOrShow(jaSobre, Sobre);
+        Sobre->Image3->Click();
+        Cyber->OKButton->Click();
+        Sobre->OKButton->Click();
+        Deliver();
+    }
+}
+
+void BM_ChildWindowsOpenedAndClosed200Times(benchmark::State& state)
+{
+    StartModules();
+    Application().CreateForm(Princ);
+    Princ->Show();
+    Cycle(20); // warm caches, fonts and pictures first
+    const double before = ResidentMB();
+    for (auto _ : state)
+        Cycle(200);
+    const double after = ResidentMB();
+    state.counters["resident_MB_before"] = before;
+    state.counters["resident_MB_after"] = after;
+    state.counters["growth_KB_per_1000_windows"] =
+        (after - before) * 1024.0 * 1000.0 / (400.0 * double(state.iterations()));
+    Application().DestroyForms();
+    Application().SetMainForm(nullptr);
+    Deliver();
+}
+BENCHMARK(BM_ChildWindowsOpenedAndClosed200Times)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
