@@ -29,8 +29,9 @@ void TSobre::FormCreate(TObject*)
 {
     // At the top of the frame's client area, centred on the main window's width; C++
     // division truncates toward zero, so a narrow main window gives a negative left.
+    const TForm* main = Princ ? static_cast<TForm*>(Princ) : Application().MainForm();
     Sobre->SetTop(0);
-    Sobre->SetLeft((Princ->Width() - Sobre->Width()) / 2);
+    Sobre->SetLeft((main->Width() - Sobre->Width()) / 2);
 }
 
 void TSobre::FormClose(TObject*, TCloseAction& Action)

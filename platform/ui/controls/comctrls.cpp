@@ -400,6 +400,14 @@ void TToolBar::Loaded()
         Buttons(i)->UpdateLook();
 }
 
+void TToolBar::DblClick()
+{
+    if (Floating())
+        ManualDock();
+    else
+        TControl::DblClick();
+}
+
 void TToolBar::ManualFloat(const QPoint& at)
 {
     if (floatWindow_ || dragKind_ != dkDock)

@@ -103,6 +103,8 @@ public:
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
     void LayoutButtons();
+    // A double click on a floating bar docks it back.
+    void DblClick() override;
 
 protected:
     void ChildrenChanged() override { LayoutButtons(); }

@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -61,6 +64,32 @@ QString QtFilterText(const std::vector<TFilterEntry>& entries)
     return list.join(";;");
 }
 
+// The open-picture dialog shows the selected picture beside the file list.
+void AddPicturePreview(QFileDialog& dlg)
+{
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+    if (!grid)
+        return;
+    auto* preview = new QLabel(&dlg);
+    preview->setFixedSize(180, 180);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    preview->setAccessibleName(QStringLiteral("Preview"));
+    grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
+    QObject::connect(&dlg, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        const QPixmap picture(path);
+        if (picture.isNull()) {
+            preview->setPixmap(QPixmap());
+            preview->setText(QStringLiteral("(None)"));
+            return;
+        }
+        preview->setPixmap(picture.width() > preview->width() || picture.height() > preview->height()
+                               ? picture.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                               : picture);
+    });
+}
+
 bool RunFileDialog(TFileDialogRequest& r)
 {
     if (Headless())
@@ -72,6 +101,8 @@ bool RunFileDialog(TFileDialogRequest& r)
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save && !r.OverwritePrompt)
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    if (r.Kind == TFileDialogKind::OpenPicture)
+        AddPicturePreview(dlg);
     if (!r.FileName.empty())
         dlg.selectFile(AnsiToQString(r.FileName));
     const QStringList names = QtFilterText(entries).split(";;");
