@@ -6,7 +6,7 @@
 #include "graphics/metafile.h"
 #include "report/printer.h"
 #include "report/report.h"
-#include "ui/application.h"
+#include "ui/app/application.h"
 #include "ui/page_view.h"
 #include "ui/preview.h"
 
@@ -57,9 +57,9 @@ struct TShownPreview {
     explicit TShownPreview(int percent) : window(&Sheets())
     {
         window.SetZoomPercent(percent);
-        window.show();
+        window.Show();
         QApplication::processEvents();
-        area = window.findChild<QScrollArea*>()->viewport();
+        area = window.PageArea()->viewport();
     }
     void Repaint()
     {
@@ -99,7 +99,7 @@ void BM_PreviewOpen(benchmark::State& state)
     for (auto _ : state) {
         TShownPreview preview(68);
         preview.Repaint();
-        preview.window.hide();
+        preview.window.Hide();
     }
 }
 

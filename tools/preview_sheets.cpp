@@ -9,7 +9,7 @@
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
-#include "ui/application.h"
+#include "ui/app/application.h"
 #include "ui/preview.h"
 #include "xpexport/settings.h"
 

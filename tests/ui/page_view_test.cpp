@@ -1,6 +1,6 @@
 // The preview's page area draws the stored page at the zoom it shows: the one-pixel box at
 // the foot of a product sheet keeps its four sides from the smallest zoom to the largest.
-#include "ui/application.h"
+#include "ui/app/application.h"
 #include "ui/page_view.h"
 
 #include "graphics/metafile.h"
