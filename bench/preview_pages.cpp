@@ -61,11 +61,11 @@ struct TShownPreview {
         QApplication::processEvents();
         area = window.PageArea()->viewport();
     }
+    // Painted once, as the screen's next frame paints it.
     void Repaint()
     {
+        area->repaint();
         QApplication::processEvents();
-        QPixmap shown = area->grab();
-        benchmark::DoNotOptimize(shown.cacheKey());
     }
     TRlPreviewWindow window;
     QWidget* area = nullptr;

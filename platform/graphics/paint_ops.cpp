@@ -368,6 +368,33 @@ void PaintRecord(QPainter& p, const TMetaRecord& record)
         record);
 }
 
+QRectF PlaybackBounds(const TMetaRecord& record)
+{
+    auto box = [](const TRect& r, int pen) {
+        const QRectF b = QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized();
+        return b.adjusted(-pen - 1, -pen - 1, pen + 1, pen + 1);
+    };
+    return std::visit(
+        [&](const auto& r) -> QRectF {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, TMetaFillRect>)
+                return box(r.Rect, 0);
+            else if constexpr (std::is_same_v<R, TMetaRectangle> || std::is_same_v<R, TMetaEllipse>)
+                return box(r.Rect, r.Pen.Width);
+            else if constexpr (std::is_same_v<R, TMetaLine>)
+                return box(TRect{r.From.X, r.From.Y, r.To.X, r.To.Y}, r.Pen.Width);
+            else if constexpr (std::is_same_v<R, TMetaText>) {
+                if (r.Clipped)
+                    return box(r.Clip, 0);
+                // No glyph is wider than two character heights, nor its cell taller.
+                const double h = std::max(1, std::abs(r.Font.Height));
+                return QRectF(r.Origin.X - h, r.Origin.Y - h, (double(r.Text.size()) + 1) * 2 * h + h, 3 * h);
+            } else
+                return box(r.Dest, 0);
+        },
+        record);
+}
+
 std::vector<int> CharacterAdvances(const TMetaFont& font, const AnsiString& text)
 {
     QFontMetrics fm(QFontOf(font));

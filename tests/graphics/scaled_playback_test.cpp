@@ -173,3 +173,48 @@ TEST(ScaledPlayback, AOnePixelLineGrowsWithTheZoom)
         EXPECT_EQ(rows, c.rows) << c.scale;
     }
 }
+
+// Drawing a part of a page passes over the records outside it; what it draws must be the
+// same as that part of the whole page, for text that reaches into the part from outside too.
+TEST(ScaledPlayback, APartDrawnAloneMatchesThatPartOfTheWholePage)
+{
+    TMetafile page;
+    page.SetSize(300, 200);
+    {
+        TMetafileCanvas c(page);
+        c.Font().SetName("Arial");
+        c.Font().SetSize(18);
+        c.Font().SetStyle(TFontStyles{fsItalic, fsBold});
+        c.TextOut(-40, 10, "Wide italic text running off the left");
+        c.Font().SetSize(8);
+        c.Font().SetStyle({});
+        c.TextOut(150, 95, "small");
+        c.Brush().SetColor(clYellow);
+        c.TextRect(Rect(20, 150, 120, 170), 10, 150, "clipped text in a box");
+        c.Pen().SetWidth(3);
+        c.MoveTo(0, 199);
+        c.LineTo(299, 0);
+        c.Pen().SetWidth(1);
+        c.Brush().SetColor(clAqua);
+        c.Ellipse(200, 120, 290, 190);
+        c.Rectangle(5, 60, 80, 140);
+    }
+    for (double s : {0.5, 1.0, 2.5}) {
+        const QImage whole = Played(page, s);
+        const int tile = 37;
+        for (int y = 0; y < whole.height(); y += tile) {
+            for (int x = 0; x < whole.width(); x += tile) {
+                const QRect part = QRect(x, y, tile, tile) & whole.rect();
+                QImage image(whole.size(), QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.setClipRect(part);
+                page.Paint(p, Rect(0, 0, whole.width(), whole.height()));
+                p.end();
+                EXPECT_TRUE(image.copy(part) == whole.copy(part)) << "scale " << s << ", part at " << x << ", " << y;
+            }
+        }
+    }
+}
