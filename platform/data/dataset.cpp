@@ -214,10 +214,10 @@ void TField::LoadPictureFromFile(const std::string& fileNameUtf8)
     }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringToAnsi(name));
+        throw EFOpenError(fileNameUtf8);
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(QStringToAnsi(name));
+        throw EFOpenError(fileNameUtf8);
     std::string bytes(data.constData(), std::size_t(data.size()));
     // The graphic class checks the data; a damaged file raises before anything changes.
     TMemoryStream stream = StreamOf(bytes);

@@ -53,7 +53,7 @@ bool RunFileDialog(TFileDialogRequest& r, QFileDialog::AcceptMode mode)
     dlg.setAcceptMode(mode);
     dlg.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.FileName.empty())
-        dlg.selectFile(AnsiToQString(r.FileName));
+        dlg.selectFile(QString::fromUtf8(r.FileName));
     const QStringList names = QtFilterText(entries).split(";;");
     if (r.FilterIndex >= 1 && r.FilterIndex <= names.size())
         dlg.selectNameFilter(names[r.FilterIndex - 1]);
@@ -72,7 +72,8 @@ bool RunFileDialog(TFileDialogRequest& r, QFileDialog::AcceptMode mode)
         if (!ext.isEmpty())
             chosen += "." + ext;
     }
-    r.FileName = QStringToAnsi(chosen);
+    // A path, not report text: any name the file system takes comes back whole.
+    r.FileName = chosen.toUtf8().toStdString();
     return true;
 }
 

@@ -687,9 +687,10 @@ TEST(HtmlPictures, UnwritablePictureFileEndsThePassWithTheFileError)
         pass.Text(f, 100, 100, "before");
         EXPECT_THROW(f.ExportImage(&image, 0, 0, false), EFCreateError);
     }  // the engine frees the filter after the error
-    // The page that was being written still reads as a whole page.
-    EXPECT_TRUE(ReadBytes(pass.Path("rep0001.htm")).ends_with("</BODY>\r\n</HTML>\r\n"));
-    EXPECT_TRUE(HasText(ExpectSoundHtml(pass.Path("rep0001.htm")), "before"));
+    // The page that was being written is not left behind cut short, nor its temporary file.
+    EXPECT_FALSE(FileExists(pass.Path("rep0001.htm")));
+    EXPECT_EQ(QDir(QString::fromStdString(pass.Path(""))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 // ---- Failure ------------------------------------------------------------------------------

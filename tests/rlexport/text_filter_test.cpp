@@ -1,6 +1,7 @@
 #include "rlexport/text_filter.h"
 
 #include "base/errors.h"
+#include "base/streams.h"
 #include "pass_fixture.h"
 
 #include <cerrno>
@@ -157,8 +158,14 @@ TEST_F(TextExport, WriteThatTheDiskRefusesRaisesTheInputOutputError)
     }
 }
 
-TEST_F(TextExport, FilterFreedInTheMiddleOfAPassClosesItsFileWithWhatItWrote)
+// A pass ended by an error frees the filter before EndExport: what it wrote must not
+// take the old file's place cut short.
+TEST_F(TextExport, FilterFreedInTheMiddleOfAPassClosesItsFileAndKeepsTheOldOne)
 {
+    {
+        TFileStream old(file, fmCreate);
+        old.WriteString("old\r\n");
+    }
     {
         TRlAsciiExportFilter filter(file);
         TFont font = ReportFont();
@@ -167,10 +174,11 @@ TEST_F(TextExport, FilterFreedInTheMiddleOfAPassClosesItsFileWithWhatItWrote)
         filter.PlaceText(10, YForRow(1), &font, clWhite, taLeftJustify, "kept");
         filter.ClosePage();
         filter.OpenPage();
-        EXPECT_EQ(OpenDescriptorsOn(dir.filePath("out.txt")), 1);
+        EXPECT_EQ(OpenDescriptorsIn(dir), 1);
     }
-    EXPECT_EQ(OpenDescriptorsOn(dir.filePath("out.txt")), 0);
-    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), "kept\r\n");
+    EXPECT_EQ(OpenDescriptorsIn(dir), 0);
+    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), "old\r\n");
+    EXPECT_EQ(EntriesIn(dir), QStringList{"out.txt"});
 }
 
 TEST_F(TextExport, RepeatChar)
