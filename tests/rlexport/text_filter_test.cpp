@@ -5,6 +5,8 @@
 #include "pass_fixture.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -142,9 +144,14 @@ TEST_F(TextExport, FileThatCannotBeOpenedRaisesTheInputOutputError)
 
 TEST_F(TextExport, WriteThatTheDiskRefusesRaisesTheInputOutputError)
 {
-    if (!QFile::exists("/dev/full"))
+    // A full device of our own where we may make one, so a writer that replaced what it
+    // writes to could not break the system's.
+    AnsiString full = Path(dir, "full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        full = "/dev/full";
+    if (!QFile::exists(QString::fromStdString(full)))
         GTEST_SKIP() << "no /dev/full";
-    TRlAsciiExportFilter filter("/dev/full");
+    TRlAsciiExportFilter filter(full);
     TFont font = ReportFont();
     filter.BeginExport(2100, 2970, &font);
     filter.OpenPage();
