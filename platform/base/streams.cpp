@@ -149,8 +149,11 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
         const ssize_t n = ::write(fd_, p + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            throw EInOutError(errno, std::strerror(errno));
+        // A write that moves nothing will not move anything on a retry either.
+        if (n <= 0) {
+            const int code = n < 0 ? errno : ENOSPC;
+            throw EInOutError(code, std::strerror(code));
+        }
         done += n;
     }
     return done;
