@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char* kApplicationName = "Mercalis";
+TCatalogue* g_current = nullptr;
 
 }  // namespace
 
@@ -90,3 +91,6 @@ void TCatalogue::SetAllPrintFlags(bool print)
     st.Execute();
     tx.Commit();
 }
+
+TCatalogue* CurrentCatalogue() { return g_current; }
+void SetCurrentCatalogue(TCatalogue* store) { g_current = store; }

@@ -42,3 +42,8 @@ private:
     void OpenFile(const std::string& path, const TDatabase::Options& options);
     TDatabase db_;
 };
+
+// The program's catalogue, which the windows and the report forms work on: set once at
+// start-up (null while none is open). The store must outlive its use as current.
+TCatalogue* CurrentCatalogue();
+void SetCurrentCatalogue(TCatalogue* store);

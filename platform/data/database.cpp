@@ -168,6 +168,20 @@ std::int64_t TDatabase::LastInsertId() const { return sqlite3_last_insert_rowid(
 
 int TDatabase::Changes() const { return sqlite3_changes(db_); }
 
+std::uint64_t TDatabase::ChangeStamp()
+{
+    if (!db_)
+        return stamp_;
+    // data_version moves only for commits of other connections; ours count in Commit.
+    TStatement st(*this, "PRAGMA data_version");
+    if (st.Step() && st.Int(0) != dataVersion_) {
+        if (dataVersion_ >= 0)
+            ++stamp_;
+        dataVersion_ = st.Int(0);
+    }
+    return stamp_;
+}
+
 // --- TStatement ---
 
 TStatement::TStatement(TDatabase& db, const std::string& sql) : db_(db)
@@ -300,4 +314,6 @@ void TTransaction::Commit()
 {
     db_.Exec(nested_ ? "RELEASE mercalis_tx" : "COMMIT");
     done_ = true;
+    if (!nested_)
+        ++db_.stamp_;
 }

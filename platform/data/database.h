@@ -83,13 +83,21 @@ public:
     std::int64_t LastInsertId() const;
     int Changes() const;
 
+    // A number that changes whenever a write has been committed to the file since it was
+    // last read, through this connection or by another program, so that data sets over
+    // the same file can tell that what they hold is stale.
+    std::uint64_t ChangeStamp();
+
     // Raises the right EDatabaseError for an SQLite result code.
     [[noreturn]] void Fail(int code, std::string_view context) const;
 
 private:
     void Configure(const Options& options, bool existed);
 
+    friend class TTransaction;
     sqlite3* db_ = nullptr;
+    std::uint64_t stamp_ = 0;
+    std::int64_t dataVersion_ = -1;
     std::string path_;
 };
 

@@ -332,6 +332,14 @@ void TDataSet::Refresh()
     NotifyDataSet();
 }
 
+bool TDataSet::RefreshIfChanged()
+{
+    if (state_ != TDataSetState::dsBrowse || db_.ChangeStamp() == loadedStamp_)
+        return false;
+    Refresh();
+    return true;
+}
+
 void TDataSet::SetFilter(const std::string& fieldName, const std::string& valueUtf8)
 {
     const int i = def_.IndexOf(fieldName);
@@ -404,6 +412,8 @@ std::string TDataSet::SelectSql() const
 
 void TDataSet::Load(std::int64_t stayOnKey, int stayOnIndex)
 {
+    // Taken before reading: a write that lands meanwhile makes the next check reload.
+    loadedStamp_ = db_.ChangeStamp();
     TStatement st(db_, SelectSql());
     if (filterField_ >= 0) {
         if (filterValue_.empty())

@@ -724,3 +724,52 @@ TEST(CatalogueLocation, TheDefaultFileLivesInTheUsersDataFolder)
 }
 
 }  // namespace
+
+// --- staying current across windows and programs ---
+
+TEST_F(CatalogueTest, ADataSetReadsAgainOnlyWhenTheFileHasChanged)
+{
+    TCatalogue store(path);
+    auto mine = store.Products();
+    auto other = store.Products();
+    AddProduct(*mine, "A-1");
+    EXPECT_TRUE(other->IsEmpty());
+
+    // What one data set saved reaches the other at its next check, and only once.
+    EXPECT_TRUE(other->RefreshIfChanged());
+    EXPECT_EQ(References(*other), std::vector<std::string>{"A-1"});
+    EXPECT_FALSE(other->RefreshIfChanged());
+    EXPECT_FALSE(mine->RefreshIfChanged());
+
+    // A bulk change and a write by another program count too.
+    store.SetAllPrintFlags(true);
+    EXPECT_TRUE(other->RefreshIfChanged());
+    EXPECT_EQ(other->FieldByName("Imprimir").AsString(), "True");
+    {
+        TCatalogue elsewhere(path);
+        AddProduct(*elsewhere.Products(), "B-2");
+    }
+    EXPECT_TRUE(other->RefreshIfChanged());
+    EXPECT_EQ(References(*other), (std::vector<std::string>{"A-1", "B-2"}));
+
+    // A record being edited is not thrown away by a reload.
+    AddProduct(*mine, "C-3");
+    other->First();
+    other->Edit();
+    other->FieldByName("Descricao").SetAsString("typed");
+    EXPECT_FALSE(other->RefreshIfChanged());
+    EXPECT_EQ(other->FieldByName("Descricao").AsString(), "typed");
+    other->Post();
+    EXPECT_EQ(References(*other), (std::vector<std::string>{"A-1", "B-2", "C-3"}));
+}
+
+TEST(CurrentCatalogue, IsWhatStartUpSet)
+{
+    StoreFolder dir;
+    EXPECT_EQ(CurrentCatalogue(), nullptr);
+    TCatalogue store(dir.Path("c.db"));
+    SetCurrentCatalogue(&store);
+    EXPECT_EQ(CurrentCatalogue(), &store);
+    SetCurrentCatalogue(nullptr);
+    EXPECT_EQ(CurrentCatalogue(), nullptr);
+}
