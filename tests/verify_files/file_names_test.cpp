@@ -10,6 +10,7 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/preview.h"
+#include "xpexport/settings.h"
 
 #include <QImageReader>
 #include <QProcessEnvironment>
@@ -161,6 +162,28 @@ TEST_F(SaveDialogNames, EveryTypeWritesUnderTheChosenNameAndReadsBack)
         for (const QString& name : Entries(folder))
             EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
     }
+}
+
+// The picture folder is a setting, Windows-1252 text like every setting: its folder is
+// made under that name as the file system spells it, and the links keep its bytes.
+TEST_F(SaveDialogNames, APictureFolderWithAnAccentHoldsThePicturesItsLinksName)
+{
+    TXpHTMLSettings& html = *ExportSettings().HTML();
+    const AnsiString savedDir = html.ImageDir();
+    html.SetImageDir("fotos \xE7\xE3o");
+    TSampleReport sample = PreparedSample(1);
+    for (const TNameCase& c : kNames) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = dir.path() + "/" + QString::fromUtf8(c.folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const FilePath stem = folder.toStdString() + "/" + c.file;
+        ExportReport(*sample.report, FormatOf("htm").entry.ExportFilterClass, stem + ".htm");
+        EXPECT_TRUE(QDir(folder + "/fotos \u00E7\u00E3o").exists());
+        EXPECT_THAT(Bytes(Q(stem + "0001.htm")),
+                    HasSubstr(std::string("SRC=\"fotos \xE7\xE3o/") + c.firstPictureSrc + "\""));
+        ExpectReadable("htm", Q(stem + "0001.htm"));
+    }
+    html.SetImageDir(savedDir);
 }
 
 // The tools take the names a user types, as the system gives them.
