@@ -83,6 +83,14 @@ TEST_F(FileReplacement, ANameThatCannotBeAFileIsRefusedAtCreation)
         }
     }
     EXPECT_EQ(Entries(dir.path()), QStringList{"folder"});
+
+    // The message is Windows-1252 text like every message: the name converted once.
+    try {
+        TReplacingFileStream f(Path("\xC3\x81rea/out.txt"));
+        ADD_FAILURE() << "created";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + Path("\xC1rea/out.txt"));
+    }
 }
 
 TEST_F(FileReplacement, AWriteTheDiskRefusesRaisesAndTheOldFileStays)
