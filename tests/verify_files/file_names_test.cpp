@@ -232,8 +232,11 @@ TEST_F(ToolNames, TheSampleToolWritesEveryFormatIntoSuchFolders)
 // then failed with "I/O error 2: Ãrea de Trabalho/timbrado.TXT", the name encoded twice.
 TEST_F(ToolNames, TheSheetsGoIntoAFolderWithAnAccent)
 {
-    const QString db = dir.path() + "/c.db";
-    ASSERT_EQ(Tool(DEMO_CATALOGUE_PATH, {db, "2"}).exitCode, 0);
+    // The catalogue itself may live under such a name too.
+    const QString dbFolder = dir.path() + "/" + QString::fromUtf8(kNames[1].folder);
+    ASSERT_TRUE(QDir().mkpath(dbFolder));
+    const QString db = dbFolder + "/cat\u00E1logo.db";
+    ASSERT_EQ(Tool(DEMO_CATALOGUE_PATH, {db, "2"}).exitCode, 0) << err;
     const QString out = dir.path() + "/" + QString::fromUtf8(kNames[0].folder);
     const TProgramRun r = Tool(SAMPLE_EXPORT_PATH, {"--sheets", db, out});
     ASSERT_EQ(r.exitCode, 0) << err;
