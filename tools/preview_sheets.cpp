@@ -33,7 +33,10 @@ int main(int argc, char** argv)
     InstallRelatoWindows();
     try {
         XpExportStart();
-        TCatalogue store(argv[1]);
+        // Only read: previewing changes nothing in the catalogue.
+        TDatabase::Options readOnly;
+        readOnly.ReadOnly = true;
+        TCatalogue store(argv[1], readOnly);
         TComponent owner(nullptr);
         CreateReportForms(&owner, &store);
         if (argc == 3)
