@@ -210,6 +210,30 @@ TEST_F(PreviewViewer, TheWheelScrollsTurnsThePageAtItsEndsAndZoomsWithCtrl)
     EXPECT_EQ(window->PageNo(), 2) << "zooming keeps the page";
 }
 
+// Zooming with Ctrl and the wheel keeps the page point under the pointer where it is.
+TEST_F(PreviewViewer, CtrlWheelZoomsAboutThePointer)
+{
+    Open(1);
+    window->SetZoomPercent(150);
+    QApplication::processEvents();
+    QWidget* vp = window->PageArea()->viewport();
+    window->PageArea()->horizontalScrollBar()->setValue(200);
+    Bar()->setValue(500);
+    const QPoint pointer(vp->width() / 3, vp->height() / 4);
+    auto pagePoint = [&] {
+        const QPointF at = window->PageView()->mapFrom(vp, pointer);
+        return QPointF(at.x() / window->PageView()->width(), at.y() / window->PageView()->height());
+    };
+    const QPointF before = pagePoint();
+    QWheelEvent e(pointer, vp->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &e);
+    EXPECT_EQ(window->ZoomPercent(), 200);
+    const QPointF after = pagePoint();
+    EXPECT_NEAR(after.x(), before.x(), 0.002);
+    EXPECT_NEAR(after.y(), before.y(), 0.002);
+}
+
 TEST_F(PreviewViewer, ATypedPageNumberAndEnterGoThereOrToTheNearestPage)
 {
     Open(12);
