@@ -466,9 +466,8 @@ void TRlPreviewWindow::PageNumberEntered()
 {
     GoToPage(TypedPage(AnsiToQString(pageBox_->Text()), PageCount(), page_));
     pageBox_->LineEdit()->setModified(false);
+    boxPage_ = 0;
     UpdateActions();
-    // Ready for the next number.
-    pageBox_->LineEdit()->selectAll();
 }
 
 void TRlPreviewWindow::UpdateActions()
@@ -478,6 +477,9 @@ void TRlPreviewWindow::UpdateActions()
     if (!pageBox_->LineEdit()->isModified() || boxPage_ != page_) {
         pageBox_->SetText(count ? IntToStr(page_) : AnsiString("0"));
         pageBox_->LineEdit()->setModified(false);
+        // With the focus there, the next number typed replaces the page shown.
+        if (pageBox_->LineEdit()->hasFocus())
+            pageBox_->LineEdit()->selectAll();
         boxPage_ = page_;
     }
     ofLabel_->SetCaption("of " + IntToStr(count));

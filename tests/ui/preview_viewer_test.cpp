@@ -262,6 +262,14 @@ TEST_F(PreviewViewer, ATypedPageNumberAndEnterGoThereOrToTheNearestPage)
     QApplication::processEvents();
     EXPECT_EQ(window->PageNo(), 5);
     EXPECT_EQ(box->Text(), "5");
+    // After a page change with the focus in the box, a number typed replaces the one shown.
+    box->LineEdit()->setFocus();
+    QTest::keyClick(box->LineEdit(), Qt::Key_PageDown);
+    QTest::keyClick(box->LineEdit(), Qt::Key_PageDown);
+    ASSERT_EQ(window->PageNo(), 7);
+    QTest::keyClicks(box->LineEdit(), "3");
+    QTest::keyClick(box->LineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window->PageNo(), 3);
     // Zooming while a number is typed leaves it there.
     box->LineEdit()->setFocus();
     box->LineEdit()->selectAll();
