@@ -69,7 +69,6 @@ public:
     {
         SetWidget(scroll);
         SetTabStop(true);
-        scroll->setAccessibleName("Page");
     }
     bool CanFocus() const override { return true; }
     QScrollArea* scroll;
@@ -273,7 +272,8 @@ void TRlPreviewWindow::Build()
     pageBox_->SetMaxLength(9);
     pageBox_->SetParent(toolBar_);
     pageBox_->LineEdit()->setAlignment(Qt::AlignCenter);
-    pageBox_->Widget()->setAccessibleName("Page");
+    // The label names the box for a screen reader.
+    pageLabel_->SetFocusControl(pageBox_);
     QObject::connect(pageBox_->LineEdit(), &QLineEdit::returnPressed, pageBox_->LineEdit(),
                      [this] { Application().Guard([this] { PageNumberEntered(); }); });
     // Left without Enter, the box shows the page again.
@@ -483,6 +483,7 @@ void TRlPreviewWindow::UpdateActions()
         boxPage_ = page_;
     }
     ofLabel_->SetCaption("of " + IntToStr(count));
+    scroll_->setAccessibleName(PageCounterText());
     auto enable = [this](const char* name, bool on) {
         if (auto* a = dynamic_cast<TAction*>(FindComponent(name)))
             a->SetEnabled(on);

@@ -279,6 +279,7 @@ TEST_F(PreviewViewer, ATypedPageNumberAndEnterGoThereOrToTheNearestPage)
     QTest::keyClick(box->LineEdit(), Qt::Key_Return);
     EXPECT_EQ(window->PageNo(), 8);
     EXPECT_EQ(box->Widget()->accessibleName(), "Page");
+    EXPECT_EQ(window->PageArea()->accessibleName(), "Page 8 of 12");
 }
 
 TEST_F(PreviewViewer, ButtonsShowPicturesAndWordsAndAreDisabledWhereTheyCannotAct)
