@@ -13,27 +13,34 @@
 #include "ui/app/application.h"
 #include "ui/app/registry.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 TGeraRpt* GeraRpt = nullptr;
 
 namespace {
 
-// The bar follows the pages; the panel is painted at once each time, so the window
-// shows the export moving although no events are handled meanwhile.
+// The bar follows the pages and the panel is painted at once each time. The window
+// system's own events are handled too (the painting reaches the screen, the desktop sees
+// the program answer); the user's clicks and keys wait until the export is done.
 class TPanelProgress : public IMarkedSheetsProgress {
 public:
     TPanelProgress(TPanel& panel, TProgressBar& bar) : panel_(panel), bar_(bar) {}
-    void Generating(int) override { panel_.Repaint(); }
+    void Generating(int) override { Show(); }
     void Exported(int done, int pageCount) override
     {
         if (bar_.Max() != pageCount)
             bar_.SetMax(pageCount);
         bar_.SetPosition(done);
-        panel_.Repaint();
+        Show();
     }
 
 private:
+    void Show()
+    {
+        panel_.Repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     TPanel& panel_;
     TProgressBar& bar_;
 };

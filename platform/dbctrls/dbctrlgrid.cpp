@@ -390,8 +390,16 @@ void TDBCtrlGrid::Wheel(int delta)
 
 void TDBCtrlGrid::Paint(QPainter& painter)
 {
-    // What another window saved shows the next time the grid paints.
-    RefreshIfChanged();
+    // What another window saved shows the next time the grid paints: read just after
+    // this paint, since changing the panels' widgets while Qt paints them leaves parts
+    // of the window unpainted.
+    if (!refreshQueued_) {
+        refreshQueued_ = true;
+        QMetaObject::invokeMethod(Widget(), [this] {
+            refreshQueued_ = false;
+            Application().Guard([this] { RefreshIfChanged(); });
+        }, Qt::QueuedConnection);
+    }
     const QColor face = ToQColor(Color());
     painter.fillRect(Widget()->rect(), face);
     const std::optional<int> current = layout_.PanelOf(CurrentRecord());

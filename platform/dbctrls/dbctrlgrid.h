@@ -8,7 +8,7 @@
 // The data set's current record is the current panel, marked. The arrow keys, Home, End,
 // Page Up and Page Down move it; Space turns over the first check box of the current
 // panel; a click on a panel makes its record current, a click on a check box turns it
-// over. Both save the record at once. Before painting, the grid reads the records again
+// over. Both save the record at once. Each paint has the grid read the records again
 // when the file has changed (another window saved), so it shows what is stored.
 #include "data/datasource.h"
 #include "dbctrls/ctrlgridlayout.h"
@@ -115,4 +115,5 @@ private:
     std::vector<TPanelWidgets> panels_;
     std::vector<IDBPanelControl*> builtFor_;
     bool reading_ = false;
+    bool refreshQueued_ = false;
 };

@@ -274,6 +274,7 @@ TEST_F(GeraRptTest, AnotherWindowsChangesShowAtTheNextPaint)
     EXPECT_EQ(PanelText(0).toStdString(), "P-001") << "not painted yet";
 
     Grid().Widget()->repaint();
+    DeliverPostedEvents();
     EXPECT_EQ(PanelText(0).toStdString(), "P-000");
     EXPECT_TRUE(PanelBox(0)->isChecked());
     EXPECT_EQ(PanelText(2).toStdString(), "P-002");
