@@ -89,7 +89,7 @@ void BM_ExportMarkedSheets(benchmark::State& state)
     cat.store->SetAllPrintFlags(true);
     TRptFichaProd& sheet = Sheet();
     sheet.SetCatalogue(cat.store.get());
-    const AnsiString pdf = Utf8ToAnsi(cat.dir.filePath("produto.pdf").toStdString());
+    const FilePath pdf = cat.dir.filePath("produto.pdf").toStdString();
     int pages = 0;
     for (auto _ : state) {
         TCountingProgress progress;

@@ -123,7 +123,7 @@ void TGeraRpt::ExportButClick(TObject*)
 {
     if (!SaveDialog->Execute())
         return;
-    const AnsiString fileName = SaveDialog->FileName();
+    const FilePath fileName = SaveDialog->FileName();
     if (fileName.empty())
         return;
     Application().SetCursor(crHourGlass);

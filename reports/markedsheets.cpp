@@ -32,20 +32,20 @@ struct TFileIdentity {
     }
 };
 
-std::optional<TFileIdentity> Identity(const AnsiString& fileName)
+std::optional<TFileIdentity> Identity(const FilePath& fileName)
 {
     struct stat st {};
-    if (::stat(AnsiToUtf8(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return TFileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
 // A failed pass must not leave a partial file under the chosen name.
-void RemoveIfWrittenSince(const AnsiString& fileName, const std::optional<TFileIdentity>& before)
+void RemoveIfWrittenSince(const FilePath& fileName, const std::optional<TFileIdentity>& before)
 {
     const std::optional<TFileIdentity> now = Identity(fileName);
     if (now && !(before && *now == *before))
-        ::remove(AnsiToUtf8(fileName).c_str());
+        ::remove(fileName.c_str());
 }
 
 // The report's pass observer for the two generations of one export.
@@ -103,7 +103,7 @@ int MarkedCount(TRptFichaProd& sheet)
 
 }  // namespace
 
-TMarkedSheetsResult ExportMarkedSheets(TRptFichaProd& sheet, const AnsiString& fileName,
+TMarkedSheetsResult ExportMarkedSheets(TRptFichaProd& sheet, const FilePath& fileName,
                                        IMarkedSheetsProgress* progress)
 {
     TSheetState restore(sheet);
@@ -142,8 +142,8 @@ TMarkedSheetsResult ExportMarkedSheets(TRptFichaProd& sheet, const AnsiString& f
     return result;
 }
 
-AnsiString MarkedSheetsStatusText(int sheets, const AnsiString& fileName)
+AnsiString MarkedSheetsStatusText(int sheets, const FilePath& fileName)
 {
     return IntToStr(sheets) + (sheets == 1 ? " ficha exportada para " : " fichas exportadas para ") +
-           fileName;
+           Utf8ToAnsi(fileName);
 }

@@ -33,11 +33,11 @@ struct TMarkedSheetsResult {
 // `fileName`. The sheet's OnlyMarked setting is as before afterwards. An error raised by
 // the writer (a failing write) propagates after any partial file has been removed; an old
 // file the writer did not touch stays.
-TMarkedSheetsResult ExportMarkedSheets(TRptFichaProd& sheet, const AnsiString& fileName,
+TMarkedSheetsResult ExportMarkedSheets(TRptFichaProd& sheet, const FilePath& fileName,
                                        IMarkedSheetsProgress* progress = nullptr);
 
 // What the main status line says afterwards: "3 fichas exportadas para /x/produto.pdf".
-AnsiString MarkedSheetsStatusText(int sheets, const AnsiString& fileName);
+AnsiString MarkedSheetsStatusText(int sheets, const FilePath& fileName);
 
 // Shown when no product is marked (UTF-8).
 inline constexpr const char* kNoProductMarked = "Nenhum produto marcado para impressão.";

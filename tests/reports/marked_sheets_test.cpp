@@ -202,8 +202,9 @@ TEST_F(MarkedSheetsTest, WriteErrorDuringThePassLeavesNoPartialFile)
         std::signal(SIGXFSZ, SIG_DFL);
 
         EXPECT_TRUE(raised);
-        if (Exists(pdf))
+        if (Exists(pdf)) {
             EXPECT_EQ(ReadAll(pdf), old);
+        }
         EXPECT_FALSE(forms.sheet->OnlyMarked());
         EXPECT_EQ(forms.sheet->RlFichaProd->PassObserver(), nullptr);
     }

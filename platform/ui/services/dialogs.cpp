@@ -73,14 +73,15 @@ bool RunFileDialog(TFileDialogRequest& r)
     if (save && !r.OverwritePrompt)
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.FileName.empty())
-        dlg.selectFile(AnsiToQString(r.FileName));
+        dlg.selectFile(QString::fromUtf8(r.FileName));
     const QStringList names = QtFilterText(entries).split(";;");
     if (r.FilterIndex >= 1 && r.FilterIndex <= names.size())
         dlg.selectNameFilter(names[r.FilterIndex - 1]);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     r.FilterIndex = std::max(1, int(names.indexOf(dlg.selectedNameFilter())) + 1);
-    r.FileName = WithDefaultExtension(QStringToAnsi(dlg.selectedFiles().first()), r);
+    r.FileName = WithDefaultExtension(dlg.selectedFiles().first().toUtf8().toStdString(), r);
+    // A path, not report text: any name the file system takes comes back whole (UTF-8).
     return true;
 }
 

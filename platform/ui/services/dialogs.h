@@ -15,7 +15,7 @@ struct TFileDialogRequest {
     // "Description|*.ext|Description|*.ext..." as the save and open dialogs take it.
     AnsiString Filter;
     AnsiString DefaultExt; // without the dot
-    AnsiString FileName;   // in: proposed name; out: the chosen one
+    FilePath FileName;     // in: proposed name; out: the chosen one (UTF-8)
     AnsiString InitialDir;
     int FilterIndex = 1;   // in and out, counted from 1
     bool OverwritePrompt = false;
