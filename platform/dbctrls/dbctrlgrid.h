@@ -89,7 +89,8 @@ private:
     public:
         explicit TLink(TDBCtrlGrid& owner) : owner_(owner) {}
         void ActiveChanged() override { owner_.DataChanged(true); }
-        void DataSetChanged() override { owner_.DataChanged(true); }
+        // The records read again keep the window where the user scrolled it.
+        void DataSetChanged() override { owner_.DataChanged(false); }
         void DataSetScrolled() override { owner_.DataChanged(true); }
         void RecordChanged(TField*) override { owner_.DataChanged(false); }
 

@@ -228,6 +228,13 @@ TEST_F(GeraRptTest, GridPlacesRecordsDownTheColumnsAndScrollsSideways)
     EXPECT_EQ(Grid().CurrentRecord(), 53);
     QTest::keyClick(Grid().Widget(), Qt::Key_Space);
     EXPECT_EQ(FlagsInFile(Path())[53], 'x') << "Space saved the current product";
+
+    // The bulk buttons leave the window where the user scrolled it.
+    QTest::keyClick(Grid().Widget(), Qt::Key_Home);
+    Grid().ScrollBar()->setValue(1);
+    GeraRpt->ButSelTudo->Click();
+    EXPECT_EQ(Grid().Layout().TopLine(), 1);
+    EXPECT_EQ(Grid().CurrentRecord(), 0);
 }
 
 TEST_F(GeraRptTest, ClicksAndBulkButtonsAreInTheFileAtOnceAndTheGridShowsThem)
