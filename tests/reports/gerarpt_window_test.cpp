@@ -22,6 +22,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <variant>
 
 namespace {
@@ -432,4 +435,30 @@ TEST_F(GeraRptTest, ASecondRequestShowsTheOpenWindowAndAClosedOneComesBackNew)
     OpenOrShow(jaGeraRpt, GeraRpt);
     EXPECT_TRUE(JanelasAbertas[jaGeraRpt]);
     EXPECT_EQ(env.main->MDIChildCount(), 1);
+}
+
+// A disk that fills during the export: the writer's error reaches the user through the
+// error box, the hourglass and the panel go, and no partial file stays.
+TEST_F(GeraRptTest, WriteErrorDuringTheExportIsShownAndLeavesTheWindowUsable)
+{
+    Open(6);
+    const std::string pdf = cat.Path("produto.pdf");
+    env.dialogs.answers.push_back({true, pdf});
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;  // stands in for the full disk
+    setrlimit(RLIMIT_FSIZE, &small);
+    QTest::mouseClick(GeraRpt->ExportBut->Widget(), Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    ASSERT_EQ(env.messages.shown.size(), 1u);
+    EXPECT_EQ(env.messages.shown[0].type, TMsgDlgType::mtError);
+    EXPECT_FALSE(env.messages.shown[0].text.empty());
+    EXPECT_EQ(Application().Cursor(), crDefault);
+    EXPECT_FALSE(GeraRpt->Panel1->Visible());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+    EXPECT_EQ(Application().StatusText(), "");
 }
