@@ -250,6 +250,11 @@ TEST_F(GeraRptTest, ClicksAndBulkButtonsAreInTheFileAtOnceAndTheGridShowsThem)
     EXPECT_TRUE(PanelBox(1)->isChecked());
     QTest::mouseClick(PanelBox(0), Qt::LeftButton, {}, PanelBox(0)->rect().center());
     EXPECT_EQ(FlagsInFile(Path()), ".x.x.");
+    // A click beside the box makes that product current and changes nothing.
+    QTest::mouseClick(Grid().PanelWidget(3), Qt::LeftButton, {}, QPoint(60, 9));
+    EXPECT_EQ(Grid().CurrentRecord(), 3);
+    EXPECT_TRUE(Grid().Widget()->hasFocus());
+    EXPECT_EQ(FlagsInFile(Path()), ".x.x.");
 
     GeraRpt->ButSelTudo->Click();
     EXPECT_EQ(FlagsInFile(Path()), "xxxxx");
