@@ -804,6 +804,9 @@ void TDataSet::SetState(TDataSetState state)
 void TDataSet::CheckBrowseMode()
 {
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+        // Bound controls first write what they hold, or a change typed but not yet
+        // written would be taken for no change and dropped.
+        NotifyUpdateData();
         if (modified_)
             Post();
         else
