@@ -39,6 +39,7 @@ public:
     // The control's entry now differs from the field.
     void Modified() { modified_ = true; }
     bool IsModified() const { return modified_; }
+    bool HasPendingEntry() const override { return modified_; }
     // Writes a pending entry now (the control loses the focus); an entry the field
     // refuses raises and stays pending.
     void UpdateRecord();
