@@ -1,7 +1,10 @@
-#include "preview.h"
+#include "ui/preview.h"
 
-#include "application.h"
-#include "dialogs.h"
+#include "ui/actions/actions.h"
+#include "ui/app/application.h"
+#include "ui/controls/comctrls.h"
+#include "ui/controls/stdctrls.h"
+#include "ui/services/dialogs.h"
 
 #include "base/errors.h"
 #include "base/streams.h"
@@ -11,9 +14,7 @@
 #include "report/report.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -21,9 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,11 +32,13 @@ namespace {
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
 constexpr int kZoomStep = 25;
+constexpr const char* kPreviewProperty = "mercalisPreview";
 
 // The windows showing each report, so the wait knows whether the report's current
 // preview still shows. The report keeps a TObject; each window has one as its token.
 struct PreviewToken : TObject {
-    QPointer<TRlPreviewWindow> window;
+    TRlPreviewWindow* window = nullptr;
+    std::weak_ptr<const void> alive;
 };
 std::map<const TObject*, PreviewToken*>& Tokens()
 {
@@ -46,63 +46,212 @@ std::map<const TObject*, PreviewToken*>& Tokens()
     return tokens;
 }
 
-bool Showing(const TObject* token)
+bool TokenShowing(const TObject* token)
 {
     auto it = Tokens().find(token);
-    return it != Tokens().end() && it->second->window && it->second->window->isVisible();
+    return it != Tokens().end() && !it->second->alive.expired() && it->second->window->Showing();
 }
+
+std::vector<TRlPreviewWindow*>& AllWindows()
+{
+    static std::vector<TRlPreviewWindow*> windows;
+    return windows;
+}
+
+// The page area: a scroll area filling the window under the tool bar.
+class TPageArea : public TControl {
+public:
+    explicit TPageArea(TComponent* owner) : TControl(owner), scroll(new QScrollArea)
+    {
+        SetWidget(scroll);
+        SetTabStop(false);
+    }
+    QScrollArea* scroll;
+};
 
 } // namespace
 
-TRlPreviewWindow::TRlPreviewWindow(TRlCustomReport* report) : QWidget(nullptr), report_(report)
-{
-    setWindowTitle(report_->ReportTitle().empty() ? QStringLiteral("Preview")
-                                                  : "Preview - " + AnsiToQString(report_->ReportTitle()));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QToolBar(this);
-    auto add = [&](const QString& text, const QString& tip, auto fn) {
-        QAction* a = bar->addAction(text);
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, [this, fn] { Application().Guard([&] { fn(this); }); });
-        return a;
-    };
-    add("Whole page", "Show the whole page", [](TRlPreviewWindow* w) { w->SetZoomMode(TPreviewZoomMode::WholePage); });
-    add("Page width", "Fit the page width", [](TRlPreviewWindow* w) { w->SetZoomMode(TPreviewZoomMode::PageWidth); });
-    add("100%", "Actual size", [](TRlPreviewWindow* w) { w->SetZoomPercent(100); });
-    add("Zoom in", "Zoom in (+)", [](TRlPreviewWindow* w) { w->ZoomIn(); });
-    add("Zoom out", "Zoom out (-)", [](TRlPreviewWindow* w) { w->ZoomOut(); });
-    bar->addSeparator();
-    add("First", "First page (Home)", [](TRlPreviewWindow* w) { w->FirstPage(); });
-    add("Prior", "Previous page (Page Up)", [](TRlPreviewWindow* w) { w->PriorPage(); });
-    counter_ = new QLabel(bar);
-    counter_->setMinimumWidth(90);
-    counter_->setAlignment(Qt::AlignCenter);
-    bar->addWidget(counter_);
-    add("Next", "Next page (Page Down)", [](TRlPreviewWindow* w) { w->NextPage(); });
-    add("Last", "Last page (End)", [](TRlPreviewWindow* w) { w->LastPage(); });
-    bar->addSeparator();
-    add("Print...", "Print the report", [](TRlPreviewWindow* w) { w->Print(); });
-    add("Save...", "Save the report", [](TRlPreviewWindow* w) { w->Save(); });
-    bar->addSeparator();
-    add("Close", "Close the preview (Esc)", [](TRlPreviewWindow* w) { w->close(); });
-    layout->addWidget(bar);
+// The fitted zooms follow the page area's own size, which is known only after layout.
+class TPageAreaWatcher : public QObject {
+public:
+    explicit TPageAreaWatcher(TRlPreviewWindow* w) : window_(w) {}
+    std::function<void()> resized;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && resized)
+            resized();
+        return false;
+    }
 
-    scroll_ = new QScrollArea(this);
+private:
+    TRlPreviewWindow* window_;
+};
+
+TRlPreviewWindow::TRlPreviewWindow(TRlCustomReport* report, TComponent* owner) : TForm(owner), report_(report)
+{
+    Build();
+    AllWindows().push_back(this);
+    Render();
+}
+
+TRlPreviewWindow::~TRlPreviewWindow()
+{
+    auto& all = AllWindows();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    for (auto it = Tokens().begin(); it != Tokens().end();) {
+        if (it->second->window == this) {
+            delete it->second;
+            it = Tokens().erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (scroll_)
+        scroll_->viewport()->removeEventFilter(watcher_);
+    DestroyComponents();
+    delete watcher_;
+}
+
+TRlPreviewWindow* TRlPreviewWindow::Of(const QWidget* widget)
+{
+    for (TRlPreviewWindow* w : AllWindows())
+        if (widget && (w->Widget() == widget || w->Widget()->isAncestorOf(widget)))
+            return w;
+    return nullptr;
+}
+
+std::vector<TRlPreviewWindow*> TRlPreviewWindow::ShownWindows()
+{
+    std::vector<TRlPreviewWindow*> out;
+    for (TRlPreviewWindow* w : AllWindows())
+        if (w->Showing())
+            out.push_back(w);
+    return out;
+}
+
+TAction* TRlPreviewWindow::AddAction(const char* name, const char* caption, const char* hint, const char* key,
+                                     void (TRlPreviewWindow::*run)())
+{
+    auto* a = new TAction(this);
+    a->SetName(name);
+    a->SetCaption(caption);
+    a->SetHint(hint);
+    a->SetShortCut(TextToShortCut(key));
+    a->SetOnExecute(TNotifyEvent::Bind(static_cast<const TObject*>(this), TNotifyEvent::Fn([this, run](TObject*) { (this->*run)(); })));
+    a->SetActionList(actions_);
+    return a;
+}
+
+void TRlPreviewWindow::Build()
+{
+    SetCaption(report_->ReportTitle().empty() ? AnsiString("Preview") : "Preview - " + report_->ReportTitle());
+    SetPosition(poDesigned);
+    SetShowHint(true);
+    SetBorderStyle(bsSizeable);
+    SetBounds(0, 0, 900, 860); // room for the whole tool bar
+    SetOnClose(TCloseEvent::Bind(this, &TRlPreviewWindow::FormClose));
+
+    actions_ = new TActionList(this);
+    actions_->SetName("PreviewActions");
+    toolBar_ = new TToolBar(this);
+    toolBar_->SetName("PreviewToolBar");
+    toolBar_->SetShowCaptions(true);
+    toolBar_->SetFlat(true);
+    toolBar_->SetEdgeBorders({});
+    toolBar_->SetButtonHeight(24);
+    toolBar_->SetHeight(24);
+    toolBar_->SetParent(this);
+    toolBar_->SetAlign(alTop);
+
+    struct Entry {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        const char* key;
+        void (TRlPreviewWindow::*run)();
+    };
+    const Entry zoom[] = {
+        {"ActWholePage", "Whole page", "Whole page|Show the whole page", "", &TRlPreviewWindow::WholePage},
+        {"ActPageWidth", "Page width", "Page width|Fit the page width", "", &TRlPreviewWindow::PageWidth},
+        {"ActActualSize", "100%", "Actual size|Show the page at its actual size", "", &TRlPreviewWindow::ActualSize},
+        {"ActZoomIn", "Zoom in", "Zoom in (+)|Enlarge the page", "+", &TRlPreviewWindow::ZoomIn},
+        {"ActZoomOut", "Zoom out", "Zoom out (-)|Reduce the page", "-", &TRlPreviewWindow::ZoomOut},
+    };
+    const Entry before[] = {
+        {"ActFirst", "First", "First page (Home)|Go to the first page", "Home", &TRlPreviewWindow::FirstPage},
+        {"ActPrior", "Prior", "Previous page (Page Up)|Go to the previous page", "PgUp", &TRlPreviewWindow::PriorPage},
+    };
+    const Entry after[] = {
+        {"ActNext", "Next", "Next page (Page Down)|Go to the next page", "PgDn", &TRlPreviewWindow::NextPage},
+        {"ActLast", "Last", "Last page (End)|Go to the last page", "End", &TRlPreviewWindow::LastPage},
+    };
+    const Entry file[] = {
+        {"ActPrint", "Print...", "Print|Print the report", "", &TRlPreviewWindow::Print},
+        {"ActSave", "Save...", "Save|Save the report to a file", "", &TRlPreviewWindow::Save},
+    };
+    const Entry close[] = {
+        {"ActClose", "Close", "Close (Esc)|Close the preview", "Esc", &TRlPreviewWindow::CloseWindow},
+    };
+    int n = 0;
+    auto button = [&](const Entry& e) {
+        auto* b = new TToolButton(this);
+        b->SetName("PreviewButton" + std::to_string(++n));
+        b->SetParent(toolBar_);
+        b->SetAction(AddAction(e.name, e.caption, e.hint, e.key, e.run));
+    };
+    auto separator = [&] {
+        auto* b = new TToolButton(this);
+        b->SetName("PreviewButton" + std::to_string(++n));
+        b->SetStyle(tbsSeparator);
+        b->SetWidth(8);
+        b->SetParent(toolBar_);
+    };
+    for (const Entry& e : zoom)
+        button(e);
+    separator();
+    for (const Entry& e : before)
+        button(e);
+    counter_ = new TLabel(this);
+    counter_->SetName("PageCounter");
+    counter_->SetAutoSize(false);
+    counter_->SetAlignment(taCenter);
+    counter_->SetBounds(0, 0, 90, 24);
+    counter_->SetParent(toolBar_);
+    for (const Entry& e : after)
+        button(e);
+    separator();
+    for (const Entry& e : file)
+        button(e);
+    separator();
+    for (const Entry& e : close)
+        button(e);
+    toolBar_->LayoutButtons();
+
+    auto* area = new TPageArea(this);
+    area->SetName("PageArea");
+    area->SetParent(this);
+    area->SetAlign(alClient);
+    scroll_ = area->scroll;
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->setBackgroundRole(QPalette::Dark);
     pageView_ = new QLabel;
     pageView_->setAlignment(Qt::AlignCenter);
     scroll_->setWidget(pageView_);
     scroll_->setWidgetResizable(false);
-    layout->addWidget(scroll_, 1);
-    scroll_->viewport()->installEventFilter(this);
-    resize(900, 860); // room for the whole tool bar
-    Render();
+    watcher_ = new TPageAreaWatcher(this);
+    // On the first show the window's resize comes before the page area has its size.
+    watcher_->resized = [this] {
+        if (zoomMode_ != TPreviewZoomMode::Percent)
+            Render();
+    };
+    scroll_->viewport()->installEventFilter(watcher_);
+    Widget()->setProperty(kPreviewProperty, true);
 }
 
-TRlPreviewWindow::~TRlPreviewWindow() = default;
+void TRlPreviewWindow::FormClose(TObject*, TCloseAction& action)
+{
+    action = freeOnClose_ ? caFree : caHide;
+}
 
 int TRlPreviewWindow::PageCount() const
 {
@@ -162,7 +311,9 @@ QString TRlPreviewWindow::PageCounterText() const
 
 void TRlPreviewWindow::Render()
 {
-    counter_->setText(PageCounterText());
+    if (!counter_ || !scroll_)
+        return;
+    counter_->SetCaption(QStringToAnsi(PageCounterText()));
     TRlPrinter* p = report_->Printer();
     if (!p || PageCount() == 0) {
         pageView_->clear();
@@ -182,37 +333,6 @@ void TRlPreviewWindow::Render()
     }
     pageView_->setPixmap(QPixmap::fromImage(img));
     pageView_->resize(img.size());
-}
-
-void TRlPreviewWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (zoomMode_ != TPreviewZoomMode::Percent)
-        Render();
-}
-
-bool TRlPreviewWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // On the first show the window's resize comes before the page area has its size.
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
-        zoomMode_ != TPreviewZoomMode::Percent)
-        Render();
-    return QWidget::eventFilter(watched, event);
-}
-
-void TRlPreviewWindow::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_PageUp: PriorPage(); break;
-    case Qt::Key_PageDown: NextPage(); break;
-    case Qt::Key_Home: FirstPage(); break;
-    case Qt::Key_End: LastPage(); break;
-    case Qt::Key_Plus: ZoomIn(); break;
-    case Qt::Key_Minus: ZoomOut(); break;
-    case Qt::Key_Escape: close(); break;
-    default: QWidget::keyPressEvent(event); return;
-    }
-    event->accept();
 }
 
 void TRlPreviewWindow::Save()
@@ -238,14 +358,8 @@ void TRlPreviewWindow::SaveAs(int filterIndex, const AnsiString& fileName)
         throw EInvalidOperation("No export filter for the chosen type");
     // The class reference is copied first: the pass may change the library.
     const TRlExportFilterClass cls = lib[filterIndex - 2].ExportFilterClass;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        ExportReport(*report_, cls, fileName);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    TCursorGuard wait(crHourGlass);
+    ExportReport(*report_, cls, fileName);
 }
 
 void TRlPreviewWindow::Print()
@@ -336,21 +450,17 @@ class PreviewWindowService : public IRlPreviewService {
 public:
     void ShowPreview(TRlCustomReport* report) override
     {
+        auto* window = new TRlPreviewWindow(report, Application().Root());
+        window->SetFreeOnClose(true);
         auto* token = new PreviewToken;
-        auto* window = new TRlPreviewWindow(report);
         token->window = window;
+        token->alive = window->Liveness();
         Tokens()[token] = token;
-        QObject::connect(window, &QObject::destroyed, [token] {
-            Tokens().erase(token);
-            delete token;
-        });
         report->SetCurrentPreview(token);
-        window->show();
-        window->raise();
-        window->activateWindow();
+        window->Show();
         // Waits while the report's current preview shows: a later preview of the same
         // report becomes the current one, so this call returns once that one has closed.
-        while (Showing(report->CurrentPreview()) && !Application().Terminated())
+        while (TokenShowing(report->CurrentPreview()) && !Application().Terminated())
             Application().HandleMessage();
     }
 };

@@ -1,23 +1,33 @@
 #pragma once
-// Relato's preview window: a modeless top-level window showing a report's stored pages,
-// with zoom, page navigation, Print and Save. Installed as Relato's preview service.
+// Relato's preview window: a modeless top-level form showing a report's stored pages,
+// with zoom, page navigation, Print and Save as actions of its action list (their keys
+// are routed like every window's). Installed as Relato's preview service.
 #include "base/ansistring.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "ui/forms/form.h"
 
 class QLabel;
 class QScrollArea;
+class TAction;
+class TActionList;
+class TLabel;
 class TRlCustomReport;
 class TRlPrinter;
+class TToolBar;
 
 enum class TPreviewZoomMode { WholePage, PageWidth, Percent };
 
-class TRlPreviewWindow : public QWidget {
-    Q_OBJECT
+class TRlPreviewWindow : public TForm {
 public:
-    explicit TRlPreviewWindow(TRlCustomReport* report);
+    // A window made by the preview service frees itself when closed; one made in code
+    // (owner given or not) only hides.
+    explicit TRlPreviewWindow(TRlCustomReport* report, TComponent* owner = nullptr);
     ~TRlPreviewWindow() override;
+    AnsiString ClassName() const override { return "TRlPreviewWindow"; }
+
+    // The preview window a widget belongs to, or null.
+    static TRlPreviewWindow* Of(const QWidget* widget);
+    // The preview windows showing now, oldest first.
+    static std::vector<TRlPreviewWindow*> ShownWindows();
 
     TRlCustomReport* Report() const { return report_; }
     int PageNo() const { return page_; }
@@ -44,24 +54,35 @@ public:
 
     // The text of the page counter ("Page 2 of 3").
     QString PageCounterText() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    // The fitted zooms follow the page area's own size, which is known only after layout.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The page area (tests measure the fitted page in it).
+    QScrollArea* PageArea() const { return scroll_; }
+    TActionList* Actions() const { return actions_; }
+    TToolBar* ToolBar() const { return toolBar_; }
+    void SetFreeOnClose(bool on) { freeOnClose_ = on; }
 
 private:
+    void Build();
+    TAction* AddAction(const char* name, const char* caption, const char* hint, const char* key,
+                       void (TRlPreviewWindow::*run)());
+    void FormClose(TObject*, TCloseAction& action);
     void Render();
     int EffectivePercent() const;
+    void WholePage() { SetZoomMode(TPreviewZoomMode::WholePage); }
+    void PageWidth() { SetZoomMode(TPreviewZoomMode::PageWidth); }
+    void ActualSize() { SetZoomPercent(100); }
+    void CloseWindow() { Close(); }
 
     TRlCustomReport* report_;
     int page_ = 1;
     TPreviewZoomMode zoomMode_ = TPreviewZoomMode::WholePage;
     int zoomPercent_ = 100;
+    bool freeOnClose_ = false;
+    TActionList* actions_ = nullptr;
+    TToolBar* toolBar_ = nullptr;
+    TLabel* counter_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QLabel* pageView_ = nullptr;
-    QLabel* counter_ = nullptr;
+    class TPageAreaWatcher* watcher_ = nullptr;
 };
 
 // Writes Relato's own page file: the stored pages of a printer.

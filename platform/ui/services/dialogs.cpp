@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "ui/services/dialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +23,23 @@ std::vector<TFilterEntry> ParseDialogFilter(const AnsiString& filter)
     return out;
 }
 
+AnsiString WithDefaultExtension(const AnsiString& fileName, const TFileDialogRequest& r)
+{
+    if (fileName.empty() || !QFileInfo(AnsiToQString(fileName)).suffix().isEmpty())
+        return fileName;
+    const auto entries = ParseDialogFilter(r.Filter);
+    QString ext;
+    if (r.FilterIndex >= 1 && r.FilterIndex <= int(entries.size())) {
+        ext = AnsiToQString(entries[size_t(r.FilterIndex - 1)].Pattern).section(';', 0, 0);
+        ext.remove("*.");
+        if (ext.contains('*'))
+            ext.clear();
+    }
+    if (ext.isEmpty())
+        ext = AnsiToQString(r.DefaultExt);
+    return ext.isEmpty() ? fileName : fileName + "." + QStringToAnsi(ext);
+}
+
 namespace {
 
 bool Headless()
@@ -44,14 +61,17 @@ QString QtFilterText(const std::vector<TFilterEntry>& entries)
     return list.join(";;");
 }
 
-bool RunFileDialog(TFileDialogRequest& r, QFileDialog::AcceptMode mode)
+bool RunFileDialog(TFileDialogRequest& r)
 {
     if (Headless())
         return false;
+    const bool save = r.Kind == TFileDialogKind::Save;
     const auto entries = ParseDialogFilter(r.Filter);
-    QFileDialog dlg(nullptr, AnsiToQString(r.Title), QString(), QtFilterText(entries));
-    dlg.setAcceptMode(mode);
-    dlg.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QFileDialog dlg(nullptr, AnsiToQString(r.Title), AnsiToQString(r.InitialDir), QtFilterText(entries));
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && !r.OverwritePrompt)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.FileName.empty())
         dlg.selectFile(AnsiToQString(r.FileName));
     const QStringList names = QtFilterText(entries).split(";;");
@@ -59,27 +79,15 @@ bool RunFileDialog(TFileDialogRequest& r, QFileDialog::AcceptMode mode)
         dlg.selectNameFilter(names[r.FilterIndex - 1]);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
-    r.FilterIndex = int(names.indexOf(dlg.selectedNameFilter())) + 1;
-    if (r.FilterIndex < 1)
-        r.FilterIndex = 1;
-    QString chosen = dlg.selectedFiles().first();
-    // The default extension goes on a name typed without one, taken from the chosen type.
-    if (QFileInfo(chosen).suffix().isEmpty() && r.FilterIndex <= int(entries.size())) {
-        QString ext = AnsiToQString(entries[size_t(r.FilterIndex - 1)].Pattern);
-        ext = ext.section(';', 0, 0).remove("*.");
-        if (ext.isEmpty() || ext.contains('*'))
-            ext = AnsiToQString(r.DefaultExt);
-        if (!ext.isEmpty())
-            chosen += "." + ext;
-    }
-    r.FileName = QStringToAnsi(chosen);
+    r.FilterIndex = std::max(1, int(names.indexOf(dlg.selectedNameFilter())) + 1);
+    r.FileName = WithDefaultExtension(QStringToAnsi(dlg.selectedFiles().first()), r);
     return true;
 }
 
 class QtDialogs : public IDialogService {
 public:
-    bool SaveDialog(TFileDialogRequest& r) override { return RunFileDialog(r, QFileDialog::AcceptSave); }
-    bool OpenDialog(TFileDialogRequest& r) override { return RunFileDialog(r, QFileDialog::AcceptOpen); }
+    bool SaveDialog(TFileDialogRequest& r) override { return RunFileDialog(r); }
+    bool OpenDialog(TFileDialogRequest& r) override { return RunFileDialog(r); }
     bool PrintDialog(QPrinter& printer, TPrintRequest& r) override
     {
         if (Headless())
@@ -97,19 +105,42 @@ public:
     }
 };
 
-QtDialogs g_qt;
-IDialogService* g_dialogs = nullptr;
-
 } // namespace
+
+TServiceSlot<IDialogService>& DialogServiceSlot()
+{
+    static QtDialogs qt;
+    static TServiceSlot<IDialogService> slot(qt);
+    return slot;
+}
 
 IDialogService* SetDialogService(IDialogService* service)
 {
-    IDialogService* old = g_dialogs;
-    g_dialogs = service;
-    return old;
+    return DialogServiceSlot().Install(service);
 }
 
 IDialogService& DialogService()
 {
-    return g_dialogs ? *g_dialogs : g_qt;
+    return DialogServiceSlot().Get();
+}
+
+bool TRecordingDialogService::PrintDialog(QPrinter&, TPrintRequest& request)
+{
+    printRequests.push_back(request);
+    return false;
+}
+
+bool TRecordingDialogService::Answer_(TFileDialogRequest& request)
+{
+    requests.push_back(request);
+    if (answers.empty())
+        return false;
+    const Answer a = answers.front();
+    answers.pop_front();
+    if (!a.accept)
+        return false;
+    if (a.filterIndex > 0)
+        request.FilterIndex = a.filterIndex;
+    request.FileName = WithDefaultExtension(a.fileName, request);
+    return true;
 }
