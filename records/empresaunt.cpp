@@ -1,5 +1,6 @@
 #include "records/empresaunt.h"
 
+#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "records/catalogue.h"
 #include "records/windowwatch.h"
@@ -11,6 +12,7 @@ TCadEmpresa* CadEmpresa = nullptr;
 
 TCadEmpresa::TCadEmpresa(TComponent* owner) : TForm(owner)
 {
+    RegisterDbCtrlsClasses();
     using C = TCadEmpresa;
     PublishMethod("FormClose", &C::FormClose);
     PublishMethod("FormCloseQuery", &C::FormCloseQuery);
@@ -20,6 +22,12 @@ TCadEmpresa::TCadEmpresa(TComponent* owner) : TForm(owner)
 
 TCadEmpresa::~TCadEmpresa()
 {
+    // The data source outlives the controls bound to it, but its events must not reach
+    // the window being taken apart.
+    if (navigator_) {
+        navigator_->Source().OnStateChange = {};
+        navigator_->Source().OnDataChange = {};
+    }
     DestroyComponents();
     if (CadEmpresa == this)
         CadEmpresa = nullptr;

@@ -1,6 +1,7 @@
 #include "records/produnt.h"
 
 #include "data/dataset.h"
+#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "dbctrls/dbimage.h"
 #include "records/catalogue.h"
@@ -18,6 +19,7 @@ TCadProdutos* CadProdutos = nullptr;
 
 TCadProdutos::TCadProdutos(TComponent* owner) : TForm(owner)
 {
+    RegisterDbCtrlsClasses();
     using C = TCadProdutos;
     PublishMethod("FormCreate", &C::FormCreate);
     PublishMethod("FormClose", &C::FormClose);
@@ -40,7 +42,12 @@ TCadProdutos::TCadProdutos(TComponent* owner) : TForm(owner)
 
 TCadProdutos::~TCadProdutos()
 {
-    // The controls go before the data source they are bound to.
+    // The data source outlives the controls bound to it, but its events must not reach
+    // the window being taken apart.
+    if (navigator_) {
+        navigator_->Source().OnStateChange = {};
+        navigator_->Source().OnDataChange = {};
+    }
     DestroyComponents();
     if (CadProdutos == this)
         CadProdutos = nullptr;

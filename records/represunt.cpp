@@ -1,5 +1,6 @@
 #include "records/represunt.h"
 
+#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "records/catalogue.h"
 #include "records/windowwatch.h"
@@ -11,6 +12,7 @@ TCadRepresentantes* CadRepresentantes = nullptr;
 
 TCadRepresentantes::TCadRepresentantes(TComponent* owner) : TForm(owner)
 {
+    RegisterDbCtrlsClasses();
     using C = TCadRepresentantes;
     PublishMethod("FormClose", &C::FormClose);
     PublishMethod("FormCloseQuery", &C::FormCloseQuery);
@@ -28,6 +30,12 @@ TCadRepresentantes::TCadRepresentantes(TComponent* owner) : TForm(owner)
 
 TCadRepresentantes::~TCadRepresentantes()
 {
+    // The data source outlives the controls bound to it, but its events must not reach
+    // the window being taken apart.
+    if (navigator_) {
+        navigator_->Source().OnStateChange = {};
+        navigator_->Source().OnDataChange = {};
+    }
     DestroyComponents();
     if (CadRepresentantes == this)
         CadRepresentantes = nullptr;
