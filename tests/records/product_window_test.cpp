@@ -229,10 +229,10 @@ TEST_F(ProductWindowTest, NavigationButtonsActAndAreEnabledOnlyWhereTheyCan)
     EXPECT_EQ(w->Navigator()->DataSet().RecNo(), 2);
 
     // Delete asks with the reference; No keeps it.
-    messages.reply = mrNo;
+    messages().reply = mrNo;
     w->ToolButton7->Click();
     EXPECT_EQ(LastMessage(), "Apagar o produto AB?");
-    messages.reply = mrYes;
+    messages().reply = mrYes;
     w->ToolButton7->Click();
     EXPECT_EQ(StoredReferences(), (std::vector<std::string>{"A", "B", "C"}));
 }
@@ -253,7 +253,7 @@ TEST_F(ProductWindowTest, ASaveTheStoreRefusesShowsItsMessageAndLosesNothing)
         SCOPED_TRACE(c.message);
         Type(w->EditRef, QString::fromUtf8(c.ref));
         Type(w->EditCusto, c.cost);
-        messages.shown.clear();
+        messages().shown.clear();
         AsFromQt([&] { w->ToolButton10->Click(); });
         EXPECT_EQ(LastMessage(), c.message);
         EXPECT_TRUE(w->Panel->Enabled());
@@ -262,7 +262,7 @@ TEST_F(ProductWindowTest, ASaveTheStoreRefusesShowsItsMessageAndLosesNothing)
         EXPECT_EQ(w->EditCusto->LineEdit()->text().toStdString(), c.cost);
         EXPECT_EQ(w->EditDesc->LineEdit()->text().toStdString(), "Descrição digitada");
         // Moving away saves first, so it is refused the same way and stays.
-        messages.shown.clear();
+        messages().shown.clear();
         AsFromQt([&] { w->ToolButton8->Click(); });
         EXPECT_EQ(LastMessage(), c.message);
         EXPECT_EQ(w->Navigator()->DataSet().State(), TDataSetState::dsInsert);
@@ -287,13 +287,13 @@ TEST_F(ProductWindowTest, ClosingWithUnsavedChangesAsksWhetherToSave)
         TCadProdutos* w = Open();
         w->ToolButton5->Click();
         Type(w->EditDesc, "depois");
-        messages.shown.clear();
-        messages.reply = c.reply;
+        messages().shown.clear();
+        messages().reply = c.reply;
         w->Close();
         Settle();
-        ASSERT_EQ(messages.shown.size(), 1u);
+        ASSERT_EQ(messages().shown.size(), 1u);
         EXPECT_EQ(LastMessage(), "Gravar as alterações?");
-        EXPECT_EQ(messages.shown[0].buttons, unsigned(mbYes | mbNo | mbCancel));
+        EXPECT_EQ(messages().shown[0].buttons, unsigned(mbYes | mbNo | mbCancel));
         EXPECT_EQ(JanelasAbertas[jaProdutos], !c.closes);
         {
             TCatalogue again(path);
@@ -302,10 +302,10 @@ TEST_F(ProductWindowTest, ClosingWithUnsavedChangesAsksWhetherToSave)
         if (!c.closes) {
             EXPECT_EQ(CadProdutos->EditDesc->LineEdit()->text().toStdString(), "depois");
             CadProdutos->ToolButton6->Click();
-            messages.shown.clear();
+            messages().shown.clear();
             CadProdutos->Close();  // nothing left to ask about
             Settle();
-            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_TRUE(messages().shown.empty());
             EXPECT_FALSE(JanelasAbertas[jaProdutos]);
         }
     }
@@ -313,8 +313,8 @@ TEST_F(ProductWindowTest, ClosingWithUnsavedChangesAsksWhetherToSave)
     TCadProdutos* w = Open();
     w->ToolButton5->Click();
     Type(w->EditDesc, "ao sair");
-    messages.reply = mrCancel;
-    messages.shown.clear();
+    messages().reply = mrCancel;
+    messages().shown.clear();
     EXPECT_FALSE(princ->CloseQuery());
     EXPECT_EQ(LastMessage(), "Gravar as alterações?");
 }
@@ -372,32 +372,32 @@ TEST_F(ProductWindowTest, PhotoImportTakesABitmapAndKeepsThePhotoOnCancelOrError
     // View mode: the photo cannot be used.
     EXPECT_FALSE(w->Foto->Widget()->isEnabled());
     w->FotoDblClick(w->Foto);
-    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_TRUE(dialogs().requests.empty());
 
     w->ToolButton5->Click();
-    dialogs.answers.push_back({false});
+    dialogs().answers.push_back({false});
     w->FotoDblClick(w->Foto);
-    ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_EQ(dialogs.requests[0].Kind, TFileDialogKind::OpenPicture);
-    EXPECT_EQ(AnsiToUtf8(dialogs.requests[0].Filter), "Bitmaps (*.bmp)|*.bmp");
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].Kind, TFileDialogKind::OpenPicture);
+    EXPECT_EQ(AnsiToUtf8(dialogs().requests[0].Filter), "Bitmaps (*.bmp)|*.bmp");
     EXPECT_FALSE(w->Foto->HasPicture());
 
-    dialogs.answers.push_back({true, AnsiString(good)});
+    dialogs().answers.push_back({true, AnsiString(good)});
     w->FotoDblClick(w->Foto);
     ASSERT_TRUE(w->Foto->HasPicture());
     // Drawn from the top-left corner at its own size, cropped to the control.
     EXPECT_EQ(w->Foto->ShownImage().size(), w->Foto->PictureArea().size());
 
-    dialogs.answers.push_back({false});
+    dialogs().answers.push_back({false});
     w->FotoDblClick(w->Foto);
     EXPECT_TRUE(w->Foto->HasPicture());
 
     struct Bad { const char* file; const char* message; };
     for (const Bad& b : {Bad{"foto.gif", "Unknown picture file extension (.gif)"}, Bad{"cortada.bmp", nullptr}}) {
-        messages.shown.clear();
-        dialogs.answers.push_back({true, AnsiString(dir.filePath(b.file).toStdString())});
+        messages().shown.clear();
+        dialogs().answers.push_back({true, AnsiString(dir.filePath(b.file).toStdString())});
         AsFromQt([&] { w->Importar1->Click(); });
-        ASSERT_EQ(messages.shown.size(), 1u) << b.file;
+        ASSERT_EQ(messages().shown.size(), 1u) << b.file;
         if (b.message)
             EXPECT_EQ(LastMessage(), b.message);
         EXPECT_TRUE(w->Foto->HasPicture()) << b.file;
@@ -418,7 +418,7 @@ TEST_F(ProductWindowTest, ThePhotoCopiesPastesAndCutsThroughItsKeysAndPopupItems
     QWidget* photo = w->Foto->Widget();
     QImage red(120, 80, QImage::Format_RGB32);
     red.fill(Qt::red);
-    clipboard.SetImage(red);
+    clipboard().SetImage(red);
 
     // Only in edit mode.
     QTest::keyClick(photo, Qt::Key_V, Qt::ControlModifier);
@@ -429,10 +429,10 @@ TEST_F(ProductWindowTest, ThePhotoCopiesPastesAndCutsThroughItsKeysAndPopupItems
     QTest::keyClick(photo, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(w->Foto->HasPicture());
     EXPECT_EQ(w->Foto->ShownImage().size(), QSize(120, 80));
-    clipboard.SetText("outra coisa");
+    clipboard().SetText("outra coisa");
     QTest::keyClick(photo, Qt::Key_Insert, Qt::ControlModifier);  // copy
-    EXPECT_EQ(clipboard.Image().size(), QSize(120, 80));
-    EXPECT_EQ(clipboard.Image().pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(clipboard().Image().size(), QSize(120, 80));
+    EXPECT_EQ(clipboard().Image().pixelColor(5, 5), QColor(Qt::red));
     QTest::keyClick(photo, Qt::Key_Delete, Qt::ShiftModifier);  // cut
     EXPECT_FALSE(w->Foto->HasPicture());
     QTest::keyClick(photo, Qt::Key_Insert, Qt::ShiftModifier);  // paste
@@ -447,9 +447,9 @@ TEST_F(ProductWindowTest, ThePhotoCopiesPastesAndCutsThroughItsKeysAndPopupItems
     EXPECT_FALSE(w->ApagarImagem1->Enabled());
     w->ToolButton5->Click();
     EXPECT_TRUE(w->ApagarImagem1->Enabled() && w->ColarImagem->Enabled() && w->CopiarImagem->Enabled());
-    clipboard.image = QImage();
+    clipboard().image = QImage();
     w->CopiarImagem->Click();
-    EXPECT_EQ(clipboard.Image().size(), QSize(120, 80));
+    EXPECT_EQ(clipboard().Image().size(), QSize(120, 80));
     w->ApagarImagem1->Click();
     EXPECT_FALSE(w->Foto->HasPicture());
     w->ColarImagem->Click();
