@@ -5,6 +5,8 @@
 
 #include "dbctrls/dbedit.h"
 #include "records/empresaunt.h"
+#include "records/produnt.h"
+#include "records/represunt.h"
 #include "ui/controls/extctrls.h"
 #include "ui/controls/stdctrls.h"
 
@@ -136,6 +138,32 @@ TEST_F(CompanyWindowTest, TheCloseBoxWithUnsavedChangesAsksWhetherToSave)
     w = Open();
     EXPECT_EQ(w->EditCNPJ->LineEdit()->text().toStdString(), "12.345.678/0001-90");
     Shot("empresa-preenchida");
+}
+
+}  // namespace
+
+namespace {
+
+// Without a catalogue (none could be opened) the windows still open, empty and read-only.
+TEST(RecordWindowsWithoutACatalogue, OpenEmptyAndTakeNoTyping)
+{
+    JanelasAbertas.fill(false);
+    SetCurrentCatalogue(nullptr);
+    TUiTestEnvironment env;
+    OpenOrShow(jaEmpresa, CadEmpresa);
+    OpenOrShow(jaProdutos, CadProdutos);
+    OpenOrShow(jaRepresentantes, CadRepresentantes);
+    DeliverPostedEvents();
+    for (TDBEdit* e : {CadEmpresa->EditNome, CadProdutos->EditRef, CadRepresentantes->EditNome}) {
+        EXPECT_TRUE(e->LineEdit()->isReadOnly());
+        QTest::keyClicks(e->LineEdit(), "abc");
+        EXPECT_EQ(e->LineEdit()->text().toStdString(), "");
+    }
+    CadProdutos->ToolButton5->Click();
+    EXPECT_FALSE(CadProdutos->Panel->Enabled());
+    EXPECT_FALSE(CadEmpresa->ButOK->Enabled());
+    EXPECT_TRUE(env.messages.shown.empty());
+    JanelasAbertas.fill(false);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <QMdiArea>
+#include <sqlite3.h>
+
 #include <fstream>
 
 namespace {
@@ -475,6 +478,50 @@ TEST_F(ProductWindowTest, TheHintsOverThePhotoReachTheStatusLineWithoutTooltips)
     EXPECT_EQ(AnsiToUtf8(GetShortHint(w->ToolButton5->Hint())), "Editar");
     EXPECT_TRUE(w->ToolButton5->EffectiveShowHint());
     w->ToolButton6->Click();
+}
+
+TEST_F(ProductWindowTest, AnotherProgramHoldingTheFileShowsTheStoresMessageAndNothingIsHalfWritten)
+{
+    AddProduct({{"Referencia", "A-1"}, {"Descricao", "antes"}});
+    // A short wait for the lock, so the test does not sit out the usual one.
+    TCatalogue quick(path, {.BusyTimeoutMs = 50});
+    SetCurrentCatalogue(&quick);
+    TCadProdutos* w = Open();
+    w->ToolButton5->Click();
+    Type(w->EditDesc, "depois");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    AsFromQt([&] { w->ToolButton10->Click(); });
+    EXPECT_EQ(LastMessage(), "O banco de dados está em uso por outro programa.");
+    EXPECT_TRUE(w->Panel->Enabled());
+    EXPECT_EQ(w->EditDesc->LineEdit()->text().toStdString(), "depois");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    w->ToolButton10->Click();
+    EXPECT_FALSE(w->Panel->Enabled());
+    w->Close();
+    Settle();
+    SetCurrentCatalogue(store.get());
+    EXPECT_EQ(store->Products()->FieldByName("Descricao").AsString(), "depois");
+}
+
+TEST_F(ProductWindowTest, BecomingTheActiveWindowShowsWhatAnotherWindowSaved)
+{
+    AddProduct({{"Referencia", "A-1"}, {"Descricao", "antes"}});
+    TCadProdutos* w = Open();
+    {
+        auto ds = store->Products();  // another window's data set
+        ds->Edit();
+        ds->FieldByName("Descricao").SetAsString("depois");
+        ds->Post();
+    }
+    EXPECT_EQ(w->EditDesc->LineEdit()->text().toStdString(), "antes");
+    QMdiArea* area = princ->MdiArea();
+    area->setActiveSubWindow(nullptr);
+    area->setActiveSubWindow(w->SubWindow());
+    Settle();
+    EXPECT_EQ(w->EditDesc->LineEdit()->text().toStdString(), "depois");
 }
 
 TEST_F(ProductWindowTest, WhatAnotherWindowSavedShowsWhenTheWindowIsActivated)
