@@ -9,6 +9,18 @@
 #include "graphics/jpeg.h"
 #include "graphics/picture.h"
 #include "records/catalogue.h"
+#include "records/produnt.h"
+#include "ui/app/application.h"
+#include "ui/app/registry.h"
+#include "ui/controls/comctrls.h"
+#include "ui/controls/imagelist.h"
+#include "ui/controls/stdctrls.h"
+#include "dbctrls/dbedit.h"
+#include "dbctrls/dbimage.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -143,8 +155,60 @@ void BM_SaveProduct(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A main window to hold the product window: an MDI frame with the navigation pictures.
+TForm* MainWindow()
+{
+    static TForm* main = [] {
+        Application().Initialize();
+        auto* f = new TForm(Application().Root());
+        f->SetName("Princ");
+        f->SetFormStyle(fsMDIForm);
+        f->SetBounds(0, 0, 716, 544);
+        auto* bar = new TStatusBar(f);
+        bar->SetName("StatusBar");
+        bar->SetAutoHint(true);
+        static_cast<TStatusPanel*>(bar->Panels()->Add())->SetWidth(440);
+        bar->SetParent(f);
+        auto* images = new TImageList(f);
+        images->SetName("ImageNaveg");
+        for (int i = 0; i < 12; ++i) {
+            QPixmap p(16, 16);
+            p.fill(Qt::gray);
+            images->Add(p);
+        }
+        Application().SetMainForm(f);
+        Application().RegisterForm(f);
+        f->Show();
+        return f;
+    }();
+    return main;
+}
+
+// The product window's next button: the fields and the photo shown and painted.
+void BM_WindowNextRecord(benchmark::State& state)
+{
+    MainWindow();
+    SetCurrentCatalogue(&Stores().Of(int(state.range(0))));
+    JanelasAbertas.fill(false);
+    OpenOrShow(jaProdutos, CadProdutos);
+    TCadProdutos* w = CadProdutos;
+    for (auto _ : state) {
+        if (w->ToolButton1->Enabled())
+            w->ToolButton1->Click();
+        else
+            w->ToolButton8->Click();
+        benchmark::DoNotOptimize(w->Foto->Widget()->grab());
+        benchmark::DoNotOptimize(w->EditDesc->LineEdit()->text());
+    }
+    state.SetItemsProcessed(state.iterations());
+    w->Close();
+    QApplication::processEvents();
+    SetCurrentCatalogue(nullptr);
+}
+
 }  // namespace
 
+BENCHMARK(BM_WindowNextRecord)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NextRecord)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchKeystroke)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveProduct)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
