@@ -396,7 +396,7 @@ TEST_F(ProductWindowTest, PhotoImportTakesABitmapAndKeepsThePhotoOnCancelOrError
     EXPECT_TRUE(w->Foto->HasPicture());
 
     struct Bad { const char* file; const char* message; };
-    for (const Bad& b : {Bad{"foto.gif", "Unknown picture file extension (.gif)"}, Bad{"cortada.bmp", nullptr}}) {
+    for (const Bad& b : {Bad{"foto.gif", "Unknown picture file extension (.gif)"}, Bad{"cortada.bmp", "Bitmap image is not valid"}}) {
         messages().shown.clear();
         dialogs().answers.push_back({true, AnsiString(dir.filePath(b.file).toStdString())});
         AsFromQt([&] { w->Importar1->Click(); });
