@@ -15,6 +15,8 @@
 #include "ui/controls/filedialogs.h"
 #include "ui/controls/stdctrls.h"
 
+#include <QWidget>
+
 TCadProdutos* CadProdutos = nullptr;
 
 TCadProdutos::TCadProdutos(TComponent* owner) : TForm(owner)
@@ -121,6 +123,8 @@ void TCadProdutos::BindComponents()
         source->OnStateChange = TNotifyEvent::Bind(this, &TCadProdutos::SourceStateChanged);
         source->OnDataChange = TEvent<TObject*, TField*>::Free([this](TObject*, TField*) { UpdateStates(); });
     }
+    // The photo's label is its group's caption.
+    Foto->Widget()->setAccessibleName(AnsiToQString(GBFoto->Caption()));
     watch_ = WatchActivation(this, [this] { Activated(); });
     UpdateStates();
 }

@@ -140,6 +140,8 @@ TEST_F(ProductWindowTest, OpensAtTheCornerInViewModeOnTheFirstProductLaidOutAsSt
 
     EXPECT_EQ(w->GBFoto->Width(), 317);
     EXPECT_EQ(w->GBFoto->Height(), 242);
+    EXPECT_EQ(w->Foto->Widget()->accessibleName().toStdString(), "Foto");
+    EXPECT_EQ(w->EditProcura->Widget()->accessibleName().toStdString(), "Procurar referência:");
     EXPECT_EQ(w->Foto->Width(), 305);
     EXPECT_EQ(w->Foto->Height(), 219);
     EXPECT_EQ(AnsiToUtf8(w->Label29->Caption()), "Procurar referência:  ");
@@ -426,12 +428,31 @@ TEST_F(ProductWindowTest, ThePhotoCopiesPastesAndCutsThroughItsKeysAndPopupItems
     // Only in edit mode.
     QTest::keyClick(photo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(w->Foto->HasPicture());
+    {
+        // Empty, it shows its name in parentheses in the middle, nothing at the corner.
+        const QImage shown = photo->grab().toImage();
+        const QRect area = w->Foto->PictureArea();
+        const QColor background = shown.pixelColor(area.topLeft() + QPoint(3, 3));
+        int inkNearMiddle = 0;
+        for (int x = area.center().x() - 25; x <= area.center().x() + 25; ++x)
+            for (int y = area.center().y() - 6; y <= area.center().y() + 6; ++y)
+                inkNearMiddle += shown.pixelColor(x, y) != background;
+        EXPECT_GT(inkNearMiddle, 20);
+    }
 
     w->ToolButton5->Click();
     photo->setFocus();
     QTest::keyClick(photo, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(w->Foto->HasPicture());
     EXPECT_EQ(w->Foto->ShownImage().size(), QSize(120, 80));
+    {
+        // Drawn at its own size from the top-left corner inside the frame, not centred.
+        const QImage shown = photo->grab().toImage();
+        const QPoint inside = w->Foto->PictureArea().topLeft();
+        EXPECT_EQ(shown.pixelColor(inside + QPoint(1, 1)), QColor(Qt::red));
+        EXPECT_EQ(shown.pixelColor(inside + QPoint(119, 79)), QColor(Qt::red));
+        EXPECT_NE(shown.pixelColor(inside + QPoint(121, 81)), QColor(Qt::red));
+    }
     clipboard().SetText("outra coisa");
     QTest::keyClick(photo, Qt::Key_Insert, Qt::ControlModifier);  // copy
     EXPECT_EQ(clipboard().Image().size(), QSize(120, 80));
