@@ -16,6 +16,7 @@
 #include "ui/controls/filedialogs.h"
 #include "ui/controls/stdctrls.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -374,14 +375,26 @@ TEST_F(ProductWindowTest, PhotoImportTakesABitmapAndKeepsThePhotoOnCancelOrError
         std::ofstream(dir.filePath("foto.gif").toStdString(), std::ios::binary) << "GIF89a";
     }
     TCadProdutos* w = Open();
-    // View mode: the photo cannot be used.
+    // View mode: the photo cannot be used; a double-click or right-click does nothing.
     EXPECT_FALSE(w->Foto->Widget()->isEnabled());
+    QTest::mouseDClick(w->Foto->Widget(), Qt::LeftButton, {}, QPoint(20, 20));
     w->FotoDblClick(w->Foto);
     EXPECT_TRUE(dialogs().requests.empty());
+    const auto rightClick = [&] {
+        const QPoint at(20, 20);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, w->Foto->Widget()->mapToGlobal(at));
+        QApplication::sendEvent(w->Foto->Widget(), &e);
+    };
+    rightClick();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     w->ToolButton5->Click();
+    // In edit mode the right button opens the photo's menu.
+    rightClick();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QApplication::activePopupWidget()->close();
     dialogs().answers.push_back({false});
-    w->FotoDblClick(w->Foto);
+    QTest::mouseDClick(w->Foto->Widget(), Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_EQ(dialogs().requests.size(), 1u);
     EXPECT_EQ(dialogs().requests[0].Kind, TFileDialogKind::OpenPicture);
     EXPECT_EQ(AnsiToUtf8(dialogs().requests[0].Filter), "Bitmaps (*.bmp)|*.bmp");
