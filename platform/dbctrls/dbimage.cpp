@@ -143,11 +143,11 @@ void TDBImage::PasteFromClipboard()
     link_.Field()->AssignPicture(picture);
 }
 
-void TDBImage::LoadFromFile(const AnsiString& fileName)
+void TDBImage::LoadFromFile(const FilePath& fileName)
 {
     if (!EditField())
         return;
-    link_.Field()->LoadPictureFromFile(AnsiToUtf8(fileName));
+    link_.Field()->LoadPictureFromFile(fileName);
 }
 
 void TDBImage::Clear()

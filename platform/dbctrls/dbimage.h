@@ -39,9 +39,9 @@ public:
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
-    // Chooses the picture class by the file's extension (an unknown one or damaged data
-    // raises and keeps the picture); needs edit state like paste.
-    void LoadFromFile(const AnsiString& fileName);
+    // Loads the file (a UTF-8 name), the picture class chosen by its extension; an unknown
+    // one or damaged data raises and keeps the picture. Needs edit state like paste.
+    void LoadFromFile(const FilePath& fileName);
     void Clear();
 
     // From the widget.

@@ -347,7 +347,7 @@ void TRlPreviewWindow::Save()
     Application().Guard([&] { SaveAs(r.FilterIndex, r.FileName); });
 }
 
-void TRlPreviewWindow::SaveAs(int filterIndex, const AnsiString& fileName)
+void TRlPreviewWindow::SaveAs(int filterIndex, const FilePath& fileName)
 {
     if (filterIndex <= 1) {
         SaveRelatoPageFile(*report_->Printer(), fileName);
@@ -423,7 +423,7 @@ void PutU32(TStream& s, std::uint32_t v)
 
 } // namespace
 
-void SaveRelatoPageFile(const TRlPrinter& printer, const AnsiString& fileName)
+void SaveRelatoPageFile(const TRlPrinter& printer, const FilePath& fileName)
 {
     TMemoryStream out;
     out.WriteString("RLP1");

@@ -49,7 +49,7 @@ public:
     // export pass through library entry k - 1. Errors go to the application's handler.
     void Save();
     // Saves as the dialog would with that type and name; raises what the pass raises.
-    void SaveAs(int filterIndex, const AnsiString& fileName);
+    void SaveAs(int filterIndex, const FilePath& fileName);
     void Print();
 
     // The text of the page counter ("Page 2 of 3").
@@ -86,7 +86,7 @@ private:
 };
 
 // Writes Relato's own page file: the stored pages of a printer.
-void SaveRelatoPageFile(const TRlPrinter& printer, const AnsiString& fileName);
+void SaveRelatoPageFile(const TRlPrinter& printer, const FilePath& fileName);
 
 // Installs the preview window and the progress window as Relato's services.
 void InstallRelatoWindows();

@@ -1078,7 +1078,7 @@ TEST_F(CatalogueTest, ALargePhotoImportsSavesAndReadsBack)
         TBitmap bitmap(6000, 4000, pf8bit);
         bitmap.Canvas().Brush().SetColor(clTeal);
         bitmap.Canvas().FillRect(TRect{0, 0, 6000, 4000});
-        bitmap.SaveToFile(AnsiString(dir.Path("grande.bmp")));
+        bitmap.SaveToFile(dir.Path("grande.bmp"));
     }
     WriteBytes(dir.Path("grande.jpg"), JpegBytes(6000, 4000));
     {

@@ -17,6 +17,7 @@
 #include "ui/controls/stdctrls.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -32,7 +33,7 @@ std::string BmpFile(const std::string& path, int w, int h, TColor color)
     TBitmap b(w, h, pf24bit);
     b.Canvas().Brush().SetColor(color);
     b.Canvas().FillRect(Rect(0, 0, w, h));
-    b.SaveToFile(AnsiString(path));
+    b.SaveToFile(path);
     return path;
 }
 
@@ -427,6 +428,24 @@ TEST_F(ProductWindowTest, PhotoImportTakesABitmapAndKeepsThePhotoOnCancelOrError
     std::ifstream in(good, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(ds->FieldByName("Foto").PictureBytes() == bytes);
+}
+
+TEST_F(ProductWindowTest, APhotoImportsFromAFolderWhoseNameHasAccentsAndOtherScripts)
+{
+    AddProduct({{"Referencia", "A-1"}});
+    const QString folder = dir.filePath(QString::fromUtf8("Área de Trabalho — Łódź"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string file = (folder + QString::fromUtf8("/foto ação.bmp")).toUtf8().toStdString();
+    BmpFile(file, 30, 20, clGreen);
+    TCadProdutos* w = Open();
+    w->ToolButton5->Click();
+    dialogs().answers.push_back({true, file});
+    AsFromQt([&] { w->FotoDblClick(w->Foto); });
+    EXPECT_EQ(LastMessage(), "");
+    ASSERT_TRUE(w->Foto->HasPicture());
+    w->ToolButton10->Click();
+    TCatalogue again(path);
+    EXPECT_EQ(again.Products()->FieldByName("Foto").PictureFormat(), "BMP");
 }
 
 TEST_F(ProductWindowTest, ThePhotoCopiesPastesAndCutsThroughItsKeysAndPopupItems)

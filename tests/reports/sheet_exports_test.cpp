@@ -213,7 +213,7 @@ TEST_F(SheetExportsTest, ACameraSizedPhotoImportedFromAFilePrintsOnItsSheet)
         TBitmap photo(6000, 4000, pf8bit);
         photo.Canvas().Brush().SetColor(clTeal);
         photo.Canvas().FillRect(Rect(0, 0, 6000, 4000));
-        photo.SaveToFile(AnsiString(cat.Path("camera.bmp")));
+        photo.SaveToFile(cat.Path("camera.bmp"));
     }
     {
         auto products = cat.Store().Products();
