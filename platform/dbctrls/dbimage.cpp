@@ -1,5 +1,6 @@
 #include "dbctrls/dbimage.h"
 
+#include "base/errors.h"
 #include "data/dataset.h"
 #include "graphics/bitmap.h"
 #include "graphics/graphic.h"
@@ -76,7 +77,13 @@ void TDBImage::ShowField()
     TField* f = link_.HasRecord() ? link_.Field() : nullptr;
     if (f && !f->IsNull()) {
         TPicture picture;
-        f->LoadIntoPicture(picture);
+        try {
+            f->LoadIntoPicture(picture);
+        } catch (const EInvalidGraphic&) {
+            // A stored photo that cannot be read shows as none; its bytes stay in the
+            // record, and the window stays usable (moving, editing, replacing the photo).
+            picture.Assign(nullptr);
+        }
         if (const TGraphic* g = picture.Graphic(); g && !g->Empty()) {
             const QRect area = PictureArea();
             const QImage whole = g->ToImage();

@@ -448,6 +448,32 @@ TEST_F(ProductWindowTest, APhotoImportsFromAFolderWhoseNameHasAccentsAndOtherScr
     EXPECT_EQ(again.Products()->FieldByName("Foto").PictureFormat(), "BMP");
 }
 
+TEST_F(ProductWindowTest, AStoredPhotoThatCannotBeReadShowsAsNoneAndTheWindowStaysUsable)
+{
+    AddProduct({{"Referencia", "A-1"}});
+    AddProduct({{"Referencia", "B-2"}, {"Descricao", "segundo"}});
+    {
+        TStatement damage(store->Database(),
+                          "UPDATE Produtos SET FotoFormato = 'BMP', Foto = ? WHERE Referencia = 'A-1'");
+        damage.BindBlob(1, std::string("BM not really a bitmap"));
+        damage.Execute();
+    }
+    TCadProdutos* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Foto->HasPicture());
+    w->ToolButton1->Click();
+    EXPECT_EQ(Ref(), "B-2");
+    w->ToolButton8->Click();
+    w->ToolButton5->Click();
+    Type(w->EditDesc, "ainda editável");
+    w->ToolButton10->Click();
+    EXPECT_TRUE(messages().shown.empty());
+    TCatalogue again(path);
+    auto ds = again.Products();
+    EXPECT_EQ(ds->FieldByName("Descricao").AsString(), "ainda editável");
+    EXPECT_EQ(ds->FieldByName("Foto").PictureBytes(), "BM not really a bitmap");  // kept as it was
+}
+
 TEST_F(ProductWindowTest, ThePhotoCopiesPastesAndCutsThroughItsKeysAndPopupItems)
 {
     AddProduct({{"Referencia", "A-1"}});
