@@ -7,8 +7,8 @@
 #include "base/messages.h"
 #include "html/html_reader.h"
 #include "rtf/rtf_reader.h"
-#include "ui/application.h"
-#include "ui/dialogs.h"
+#include "ui/app/application.h"
+#include "ui/services/dialogs.h"
 #include "ui/preview.h"
 #include "xpexport/settings.h"
 

@@ -23,9 +23,8 @@ public:
 
     const AnsiString& DefaultExt() const { return defaultExt_; }
     void SetDefaultExt(const AnsiString& v) { defaultExt_ = v; }
-    // UTF-8: a path, not report text.
-    const FilePath& FileName() const { return fileName_; }
-    void SetFileName(const FilePath& v) { fileName_ = v; }
+    const AnsiString& FileName() const { return fileName_; }
+    void SetFileName(const AnsiString& v) { fileName_ = v; }
     const AnsiString& Filter() const { return filter_; }
     void SetFilter(const AnsiString& v) { filter_ = v; }
     int FilterIndex() const { return filterIndex_; }
@@ -44,8 +43,7 @@ protected:
     virtual TFileDialogKind Kind() const { return TFileDialogKind::Open; }
 
 private:
-    AnsiString defaultExt_, filter_, initialDir_, title_;
-    FilePath fileName_;
+    AnsiString defaultExt_, fileName_, filter_, initialDir_, title_;
     int filterIndex_ = 1;
     TOpenOptions options_ = {ofHideReadOnly, ofEnableSizing};
 };

@@ -14,6 +14,7 @@
 #include <functional>
 
 const TEnumNames kAlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
+const TEnumNames kTextLayoutNames = {"tlTop", "tlCenter", "tlBottom"};
 const TEnumNames kButtonLayoutNames = {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"};
 
 // ---------------------------------------------------------------------------------
@@ -25,6 +26,7 @@ void TLabel::DefineProperties(TPublisher<TLabel>& p)
     p.Enum("Alignment", kAlignmentNames, &C::Alignment, &C::SetAlignment);
     p.Bool("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(true);
     p.Component("FocusControl", &C::FocusControl, &C::SetFocusControl);
+    p.Enum("Layout", kTextLayoutNames, &C::Layout, &C::SetLayout);
     p.Bool("ParentColor", &C::ParentColor, &C::SetParentColor).Default(true);
     p.Bool("Transparent", &C::Transparent, &C::SetTransparent);
     p.Bool("WordWrap", &C::WordWrap, &C::SetWordWrap);
@@ -49,7 +51,14 @@ void TLabel::SetAlignment(TAlignment a)
 {
     alignment_ = a;
     const Qt::Alignment h = a == taCenter ? Qt::AlignHCenter : a == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
-    label_->setAlignment(h | Qt::AlignTop);
+    const Qt::Alignment v = layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    label_->setAlignment(h | v);
+}
+
+void TLabel::SetLayout(TTextLayout l)
+{
+    layout_ = l;
+    SetAlignment(alignment_);
 }
 
 void TLabel::SetFocusControl(TControl* c)

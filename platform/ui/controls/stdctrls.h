@@ -10,6 +10,9 @@ class QLineEdit;
 class QPushButton;
 
 extern const TEnumNames kAlignmentNames;
+// Where a label's caption sits between its top and bottom.
+enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
+extern const TEnumNames kTextLayoutNames;
 
 // A caption. Its FocusControl takes the caption as its accessible name, and Alt with the
 // caption's access key focuses it.
@@ -24,6 +27,8 @@ public:
     void SetAutoSize(bool on);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment a);
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout l);
     TControl* FocusControl() const { return focusControl_; }
     void SetFocusControl(TControl* c);
     bool Transparent() const { return transparent_; }
@@ -46,6 +51,7 @@ private:
     QLabel* label_;
     bool autoSize_ = true;
     TAlignment alignment_ = taLeftJustify;
+    TTextLayout layout_ = tlTop;
     TControl* focusControl_ = nullptr;
     bool transparent_ = false;
     bool wordWrap_ = false;

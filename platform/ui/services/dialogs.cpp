@@ -67,7 +67,7 @@ bool RunFileDialog(TFileDialogRequest& r)
         return false;
     const bool save = r.Kind == TFileDialogKind::Save;
     const auto entries = ParseDialogFilter(r.Filter);
-    QFileDialog dlg(nullptr, AnsiToQString(r.Title), AnsiToQString(r.InitialDir), QtFilterText(entries));
+    QFileDialog dlg(nullptr, AnsiToQString(r.Title), QString::fromUtf8(r.InitialDir), QtFilterText(entries));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save && !r.OverwritePrompt)

@@ -16,7 +16,7 @@ struct TFileDialogRequest {
     AnsiString Filter;
     AnsiString DefaultExt; // without the dot
     FilePath FileName;     // in: proposed name; out: the chosen one (UTF-8)
-    AnsiString InitialDir;
+    FilePath InitialDir;
     int FilterIndex = 1;   // in and out, counted from 1
     bool OverwritePrompt = false;
     bool FileMustExist = false;
@@ -63,7 +63,7 @@ class TRecordingDialogService : public IDialogService {
 public:
     struct Answer {
         bool accept = true;
-        FilePath fileName;  // UTF-8
+        FilePath fileName;
         int filterIndex = 0; // 0: keep the request's
     };
     bool SaveDialog(TFileDialogRequest& request) override { return Answer_(request); }
