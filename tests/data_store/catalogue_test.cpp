@@ -580,7 +580,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
     WriteBytes(dir.Path("foto.gif"), "GIF89a");
     // A bitmap file beyond the size limit (sparse: it takes no room on the disk).
     WriteBytes(dir.Path("enorme.bmp"), good);
-    std::filesystem::resize_file(dir.Path("enorme.bmp"), 65u << 20);
+    std::filesystem::resize_file(dir.Path("enorme.bmp"), 81u << 20);
 
     TCatalogue store(path);
     auto products = store.Products();
@@ -596,7 +596,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
         {"jpeg-com-nome.bmp", nullptr},
         {"quebrada.jpg", nullptr},
         {"foto.gif", "Unknown picture file extension (.gif)"},
-        {"enorme.bmp", "o limite para bitmaps \xE9 de 64 MB"},
+        {"enorme.bmp", "o limite para bitmaps \xE9 de 80 MB"},
     };
     products->Edit();
     for (const Case& c : cases) {
@@ -1072,19 +1072,19 @@ TEST_F(CatalogueTest, SavesAndDeletesKeepTheOrderAndFilterAFreshReadGives)
 
 TEST_F(CatalogueTest, ALargePhotoImportsSavesAndReadsBack)
 {
-    // A camera's 6000 x 4000 pixels, as JPEG and as a bitmap of 256 colours (24 MB); a
-    // 24-bit bitmap of that size is over the bitmap limit and refused with its message.
-    {
-        TBitmap bitmap(6000, 4000, pf8bit);
+    // A camera's 6000 x 4000 pixels, as JPEG and as bitmaps of 256 colours (24 MB) and of
+    // 24 bits (72 MB): the product window's dialog offers bitmaps only.
+    for (const auto& [file, format] : {std::pair{"grande.bmp", pf8bit}, std::pair{"grande24.bmp", pf24bit}}) {
+        TBitmap bitmap(6000, 4000, format);
         bitmap.Canvas().Brush().SetColor(clTeal);
         bitmap.Canvas().FillRect(TRect{0, 0, 6000, 4000});
-        bitmap.SaveToFile(dir.Path("grande.bmp"));
+        bitmap.SaveToFile(dir.Path(file));
     }
     WriteBytes(dir.Path("grande.jpg"), JpegBytes(6000, 4000));
     {
         TCatalogue store(path);
         auto products = store.Products();
-        for (const char* file : {"grande.bmp", "grande.jpg"}) {
+        for (const char* file : {"grande.bmp", "grande24.bmp", "grande.jpg"}) {
             products->Insert();
             products->FieldByName("Referencia").SetAsString(file);
             products->FieldByName("Foto").LoadPictureFromFile(dir.Path(file));
@@ -1093,7 +1093,7 @@ TEST_F(CatalogueTest, ALargePhotoImportsSavesAndReadsBack)
     }
     TCatalogue again(path);
     auto products = again.Products();
-    for (const char* file : {"grande.bmp", "grande.jpg"}) {
+    for (const char* file : {"grande.bmp", "grande24.bmp", "grande.jpg"}) {
         ASSERT_TRUE(products->Locate("Referencia", file));
         EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == ReadBytes(dir.Path(file))) << file;
         // Decoded at most at its own size, keeping its shape.
