@@ -1024,11 +1024,11 @@ void ReadFormStream(TComponent* root, TStream& stream)
     ReadForm(root, ReadAll(stream));
 }
 
-void ReadFormFile(TComponent* root, const AnsiString& fileName)
+void ReadFormFile(TComponent* root, const FilePath& fileName)
 {
     if (fileName.size() > 1 && fileName[0] == ':' && fileName[1] == '/') {
         // A description compiled into the program as a Qt resource.
-        QFile resource(AnsiToQString(fileName));
+        QFile resource(QString::fromUtf8(fileName));
         if (!resource.open(QIODevice::ReadOnly))
             throw EFOpenError(fileName);
         const QByteArray bytes = resource.readAll();
@@ -1051,11 +1051,12 @@ void WriteFormStream(const TComponent* root, TStream& stream)
     stream.WriteString(WriteForm(root));
 }
 
-void WriteFormFile(const TComponent* root, const AnsiString& fileName)
+void WriteFormFile(const TComponent* root, const FilePath& fileName)
 {
     const std::string text = WriteForm(root);
-    TFileStream file(fileName, fmCreate);
+    TReplacingFileStream file(fileName);
     file.WriteString(text);
+    file.Commit();
 }
 
 void SetPropertyText(TPersistent* obj, std::string_view path, std::string_view valueText, TComponent* root)

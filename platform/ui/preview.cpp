@@ -5,6 +5,8 @@
 #include "ui/controls/comctrls.h"
 #include "ui/controls/imagelist.h"
 #include "ui/controls/stdctrls.h"
+#include "ui/page_scroll.h"
+#include "ui/page_view.h"
 #include "ui/services/dialogs.h"
 
 #include "base/errors.h"
@@ -15,25 +17,25 @@
 #include "report/report.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
-#include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <map>
 
 namespace {
 
-constexpr int kMinZoom = 10;
-constexpr int kMaxZoom = 400;
-constexpr int kZoomStep = 25;
 constexpr const char* kPreviewProperty = "mercalisPreview";
+// One wheel notch, in eighths of a degree.
+constexpr int kWheelNotch = 120;
 
 // The windows showing each report, so the wait knows whether the report's current
 // preview still shows. The report keeps a TObject; each window has one as its token.
@@ -59,20 +61,34 @@ std::vector<TRlPreviewWindow*>& AllWindows()
     return windows;
 }
 
-// The page area: a scroll area filling the window under the tool bar.
+// The page area: a scroll area filling the window under the tool bar. It takes the focus,
+// so the window's keys reach the router from it like from any control.
 class TPageArea : public TControl {
 public:
     explicit TPageArea(TComponent* owner) : TControl(owner), scroll(new QScrollArea)
     {
         SetWidget(scroll);
-        SetTabStop(false);
+        SetTabStop(true);
     }
+    bool CanFocus() const override { return true; }
     QScrollArea* scroll;
 };
 
+// The tool bar's pictures, in the order of the image indices below.
+const char* const kPictures[] = {
+    ":/ui/images/preview_whole_page.png", ":/ui/images/preview_page_width.png",
+    ":/ui/images/preview_zoom_in.png",    ":/ui/images/preview_zoom_out.png",
+    ":/ui/images/preview_first.png",      ":/ui/images/preview_prior.png",
+    ":/ui/images/preview_next.png",       ":/ui/images/preview_last.png",
+    ":/ui/images/preview_print.png",      ":/ui/images/preview_save.png",
+    ":/ui/images/preview_close.png",
+};
+enum : int { imWholePage, imPageWidth, imZoomIn, imZoomOut, imFirst, imPrior, imNext, imLast, imPrint, imSave, imClose };
+
 } // namespace
 
-// The fitted zooms follow the page area's own size, which is known only after layout.
+// The fitted zooms follow the page area's own size, which is known only after layout; the
+// wheel over the page scrolls and turns pages instead of the scroll area's own scrolling.
 class TPageAreaWatcher : public QObject {
 public:
     explicit TPageAreaWatcher(TRlPreviewWindow* w) : window_(w) {}
@@ -81,6 +97,11 @@ public:
     {
         if (e->type() == QEvent::Resize && resized)
             resized();
+        if (e->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(e);
+            Application().Guard([&] { window_->Wheel(wheel); });
+            return true;
+        }
         return false;
     }
 
@@ -146,21 +167,27 @@ TAction* TRlPreviewWindow::AddAction(const char* name, const char* caption, cons
 void TRlPreviewWindow::Build()
 {
     SetCaption(report_->ReportTitle().empty() ? AnsiString("Preview") : "Preview - " + report_->ReportTitle());
-    SetPosition(poScreenCenter);
+    SetPosition(poDesigned);
     SetShowHint(true);
     SetBorderStyle(bsSizeable);
-    SetBounds(0, 0, 900, 860); // room for the whole tool bar
+    SetBounds(0, 0, 900, 860);
     SetOnClose(TCloseEvent::Bind(this, &TRlPreviewWindow::FormClose));
 
+    images_ = new TImageList(this);
+    images_->SetName("PreviewImages");
+    for (const char* file : kPictures)
+        images_->AddFile(file);
     actions_ = new TActionList(this);
     actions_->SetName("PreviewActions");
+    actions_->SetImages(images_);
     toolBar_ = new TToolBar(this);
     toolBar_->SetName("PreviewToolBar");
     toolBar_->SetShowCaptions(true);
     toolBar_->SetFlat(true);
     toolBar_->SetEdgeBorders({});
-    toolBar_->SetButtonHeight(24);
-    toolBar_->SetHeight(24);
+    toolBar_->SetImages(images_);
+    toolBar_->SetButtonHeight(26);
+    toolBar_->SetHeight(26);
     toolBar_->SetParent(this);
     toolBar_->SetAlign(alTop);
 
@@ -170,42 +197,49 @@ void TRlPreviewWindow::Build()
         const char* hint;
         const char* key;
         void (TRlPreviewWindow::*run)();
-        const char* picture;
+        int image;
     };
     const Entry zoom[] = {
-        {"ActWholePage", "Whole page", "Whole page|Show the whole page", "", &TRlPreviewWindow::WholePage, "whole_page"},
-        {"ActPageWidth", "Page width", "Page width|Fit the page width", "", &TRlPreviewWindow::PageWidth, "page_width"},
-        {"ActActualSize", "100%", "Actual size|Show the page at its actual size", "", &TRlPreviewWindow::ActualSize, nullptr},
-        {"ActZoomIn", "Zoom in", "Zoom in (+)|Enlarge the page", "+", &TRlPreviewWindow::ZoomIn, "zoom_in"},
-        {"ActZoomOut", "Zoom out", "Zoom out (-)|Reduce the page", "-", &TRlPreviewWindow::ZoomOut, "zoom_out"},
+        {"ActWholePage", "Whole page", "Whole page|Show the whole page", "", &TRlPreviewWindow::WholePage, imWholePage},
+        {"ActPageWidth", "Page width", "Page width|Fit the page width", "", &TRlPreviewWindow::PageWidth, imPageWidth},
+        {"ActActualSize", "100%", "Actual size|Show the page at its actual size", "", &TRlPreviewWindow::ActualSize, -1},
+        {"ActZoomIn", "Zoom in", "Zoom in (Ctrl++)|Enlarge the page", "Ctrl++", &TRlPreviewWindow::ZoomIn, imZoomIn},
+        {"ActZoomOut", "Zoom out", "Zoom out (Ctrl+-)|Reduce the page", "Ctrl+-", &TRlPreviewWindow::ZoomOut, imZoomOut},
     };
     const Entry before[] = {
-        {"ActFirst", "First", "First page (Home)|Go to the first page", "Home", &TRlPreviewWindow::FirstPage, "first"},
-        {"ActPrior", "Prior", "Previous page (Page Up)|Go to the previous page", "PgUp", &TRlPreviewWindow::PriorPage, "prior"},
+        {"ActFirst", "First", "First page (Home)|Go to the first page", "", &TRlPreviewWindow::FirstPage, imFirst},
+        {"ActPrior", "Prior", "Previous page|Go to the previous page", "", &TRlPreviewWindow::PriorPage, imPrior},
     };
     const Entry after[] = {
-        {"ActNext", "Next", "Next page (Page Down)|Go to the next page", "PgDn", &TRlPreviewWindow::NextPage, "next"},
-        {"ActLast", "Last", "Last page (End)|Go to the last page", "End", &TRlPreviewWindow::LastPage, "last"},
+        {"ActNext", "Next", "Next page|Go to the next page", "", &TRlPreviewWindow::NextPage, imNext},
+        {"ActLast", "Last", "Last page (End)|Go to the last page", "", &TRlPreviewWindow::LastPage, imLast},
     };
     const Entry file[] = {
-        {"ActPrint", "Print...", "Print|Print the report", "", &TRlPreviewWindow::Print, "print"},
-        {"ActSave", "Save...", "Save|Save the report to a file", "", &TRlPreviewWindow::Save, "save"},
+        {"ActPrint", "Print...", "Print|Print the report", "", &TRlPreviewWindow::Print, imPrint},
+        {"ActSave", "Save...", "Save|Save the report to a file", "", &TRlPreviewWindow::Save, imSave},
     };
     const Entry close[] = {
-        {"ActClose", "Close", "Close (Esc)|Close the preview", "Esc", &TRlPreviewWindow::CloseWindow, "close"},
+        {"ActClose", "Close", "Close (Esc)|Close the preview", "Esc", &TRlPreviewWindow::CloseWindow, imClose},
     };
-    images_ = new TImageList(this);
-    images_->SetName("PreviewImages");
-    actions_->SetImages(images_);
-    toolBar_->SetImages(images_);
+    // Keys without a button: the page viewer's scrolling, and the zoom without Ctrl. Home
+    // and End act on the first and last page even where the buttons cannot.
+    const Entry keys[] = {
+        {"ActScrollPageDown", "Page down", "", "PgDn", &TRlPreviewWindow::ScrollPageDown, -1},
+        {"ActScrollPageUp", "Page up", "", "PgUp", &TRlPreviewWindow::ScrollPageUp, -1},
+        {"ActScrollLineDown", "Line down", "", "Down", &TRlPreviewWindow::ScrollLineDown, -1},
+        {"ActScrollLineUp", "Line up", "", "Up", &TRlPreviewWindow::ScrollLineUp, -1},
+        {"ActHomeKey", "Start of the report", "", "Home", &TRlPreviewWindow::HomeKey, -1},
+        {"ActEndKey", "End of the report", "", "End", &TRlPreviewWindow::EndKey, -1},
+        {"ActZoomInKey", "Zoom in", "", "+", &TRlPreviewWindow::ZoomIn, -1},
+        {"ActZoomOutKey", "Zoom out", "", "-", &TRlPreviewWindow::ZoomOut, -1},
+    };
     int n = 0;
     auto button = [&](const Entry& e) {
         auto* b = new TToolButton(this);
         b->SetName("PreviewButton" + std::to_string(++n));
         b->SetParent(toolBar_);
         TAction* a = AddAction(e.name, e.caption, e.hint, e.key, e.run);
-        if (e.picture)
-            a->SetImageIndex(images_->AddFile(AnsiString(":/ui/images/preview_") + e.picture + ".png"));
+        a->SetImageIndex(e.image);
         b->SetAction(a);
     };
     auto separator = [&] {
@@ -215,18 +249,41 @@ void TRlPreviewWindow::Build()
         b->SetWidth(8);
         b->SetParent(toolBar_);
     };
+    auto label = [&](const char* name, const char* caption, int width) {
+        auto* l = new TLabel(this);
+        l->SetName(name);
+        l->SetCaption(caption);
+        l->SetAutoSize(false);
+        l->SetAlignment(taCenter);
+        l->SetLayout(tlCenter);
+        l->SetBounds(0, 0, width, 26);
+        l->SetParent(toolBar_);
+        return l;
+    };
     for (const Entry& e : zoom)
         button(e);
     separator();
     for (const Entry& e : before)
         button(e);
-    counter_ = new TLabel(this);
-    counter_->SetName("PageCounter");
-    counter_->SetAutoSize(false);
-    counter_->SetAlignment(taCenter);
-    counter_->SetLayout(tlCenter);
-    counter_->SetBounds(0, 0, 90, 24);
-    counter_->SetParent(toolBar_);
+    pageLabel_ = label("PageLabel", "Page", 40);
+    pageBox_ = new TEdit(this);
+    pageBox_->SetName("PageNumber");
+    pageBox_->SetBounds(0, 2, 48, 22);
+    pageBox_->SetMaxLength(9);
+    pageBox_->SetParent(toolBar_);
+    pageBox_->LineEdit()->setAlignment(Qt::AlignCenter);
+    // The label names the box for a screen reader.
+    pageLabel_->SetFocusControl(pageBox_);
+    QObject::connect(pageBox_->LineEdit(), &QLineEdit::returnPressed, pageBox_->LineEdit(),
+                     [this] { Application().Guard([this] { PageNumberEntered(); }); });
+    // Left without Enter, the box shows the page again.
+    QObject::connect(pageBox_->LineEdit(), &QLineEdit::editingFinished, pageBox_->LineEdit(), [this] {
+        Application().Guard([this] {
+            pageBox_->LineEdit()->setModified(false);
+            UpdateActions();
+        });
+    });
+    ofLabel_ = label("PageCountLabel", "of 0", 64);
     for (const Entry& e : after)
         button(e);
     separator();
@@ -235,9 +292,11 @@ void TRlPreviewWindow::Build()
     separator();
     for (const Entry& e : close)
         button(e);
+    for (const Entry& e : keys)
+        AddAction(e.name, e.caption, e.hint, e.key, e.run);
     toolBar_->LayoutButtons();
-    // The whole tool bar fits.
-    SetClientWidth(std::max(ClientWidth(), toolBar_->RowWidth()));
+    // Wide enough for the whole tool bar.
+    SetClientWidth(std::max(ClientWidth(), toolBar_->RowWidth() + 8));
 
     auto* area = new TPageArea(this);
     area->SetName("PageArea");
@@ -246,8 +305,7 @@ void TRlPreviewWindow::Build()
     scroll_ = area->scroll;
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->setBackgroundRole(QPalette::Dark);
-    pageView_ = new QLabel;
-    pageView_->setAlignment(Qt::AlignCenter);
+    pageView_ = new TRlPageView;
     scroll_->setWidget(pageView_);
     scroll_->setWidgetResizable(false);
     watcher_ = new TPageAreaWatcher(this);
@@ -257,6 +315,7 @@ void TRlPreviewWindow::Build()
             Render();
     };
     scroll_->viewport()->installEventFilter(watcher_);
+    SetActiveControl(area);
     Widget()->setProperty(kPreviewProperty, true);
 }
 
@@ -277,29 +336,105 @@ void TRlPreviewWindow::GoToPage(int page)
         page_ = n;
         Render();
     }
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+void TRlPreviewWindow::ScrollBy(int delta)
+{
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const TScrollStep step = ScrollStep(page_, PageCount(), bar->value(), bar->maximum(), delta);
+    if (step.page != page_) {
+        page_ = step.page;
+        Render();
+    }
+    bar->setValue(step.value == kPageFoot ? bar->maximum() : step.value);
+}
+
+void TRlPreviewWindow::ScrollPageDown() { ScrollBy(scroll_->verticalScrollBar()->pageStep()); }
+void TRlPreviewWindow::ScrollPageUp() { ScrollBy(-scroll_->verticalScrollBar()->pageStep()); }
+void TRlPreviewWindow::ScrollLineDown() { ScrollBy(scroll_->verticalScrollBar()->singleStep()); }
+void TRlPreviewWindow::ScrollLineUp() { ScrollBy(-scroll_->verticalScrollBar()->singleStep()); }
+void TRlPreviewWindow::HomeKey() { GoToPage(1); }
+
+void TRlPreviewWindow::EndKey()
+{
+    GoToPage(PageCount());
+    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+}
+
+void TRlPreviewWindow::Wheel(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (event->modifiers() & Qt::ControlModifier) {
+        // Whole notches only, so a fine-grained wheel does not race through the zooms.
+        wheelZoom_ += dy;
+        const QPoint anchor = event->position().toPoint();
+        for (; wheelZoom_ >= kWheelNotch; wheelZoom_ -= kWheelNotch)
+            Zoom(TPreviewZoomMode::Percent, ZoomStepAbove(EffectivePercent()), anchor);
+        for (; wheelZoom_ <= -kWheelNotch; wheelZoom_ += kWheelNotch)
+            Zoom(TPreviewZoomMode::Percent, ZoomStepBelow(EffectivePercent()), anchor);
+        event->accept();
+        return;
+    }
+    if (dy == 0) {
+        // Sideways: the page moves sideways, as the scroll area would.
+        QScrollBar* h = scroll_->horizontalScrollBar();
+        const int dx = event->angleDelta().x();
+        h->setValue(h->value() - dx * QApplication::wheelScrollLines() * h->singleStep() / kWheelNotch);
+        event->accept();
+        return;
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int pixels = -dy * QApplication::wheelScrollLines() * bar->singleStep() / kWheelNotch;
+    const bool atEnd = pixels > 0 ? bar->value() >= bar->maximum() : bar->value() <= 0;
+    if (!atEnd) {
+        wheelTurn_ = 0;
+        ScrollBy(pixels);
+    } else {
+        // At the page's end a whole notch turns the page, so the end is felt first.
+        wheelTurn_ += dy;
+        if (std::abs(wheelTurn_) >= kWheelNotch) {
+            wheelTurn_ = 0;
+            ScrollBy(pixels);
+        }
+    }
+    event->accept();
 }
 
 void TRlPreviewWindow::SetZoomMode(TPreviewZoomMode mode)
 {
-    zoomMode_ = mode;
-    Render();
+    Zoom(mode, zoomPercent_, scroll_->viewport()->rect().center());
 }
 
 void TRlPreviewWindow::SetZoomPercent(int percent)
 {
-    zoomMode_ = TPreviewZoomMode::Percent;
-    zoomPercent_ = std::clamp(percent, kMinZoom, kMaxZoom);
+    Zoom(TPreviewZoomMode::Percent, percent, scroll_->viewport()->rect().center());
+}
+
+void TRlPreviewWindow::Zoom(TPreviewZoomMode mode, int percent, const QPoint& anchor)
+{
+    // The page point under the anchor, as a fraction of the page.
+    const QSize before = pageView_->size();
+    const QPoint onPage = pageView_->mapFrom(scroll_->viewport(), anchor);
+    const double fx = before.width() > 0 ? double(onPage.x()) / before.width() : 0.5;
+    const double fy = before.height() > 0 ? double(onPage.y()) / before.height() : 0.0;
+    zoomMode_ = mode;
+    if (mode == TPreviewZoomMode::Percent)
+        zoomPercent_ = std::clamp(percent, kPreviewMinZoom, kPreviewMaxZoom);
     Render();
+    const QSize after = pageView_->size();
+    scroll_->horizontalScrollBar()->setValue(int(fx * after.width()) - anchor.x());
+    scroll_->verticalScrollBar()->setValue(int(fy * after.height()) - anchor.y());
 }
 
 void TRlPreviewWindow::ZoomIn()
 {
-    SetZoomPercent(EffectivePercent() + kZoomStep);
+    SetZoomPercent(ZoomStepAbove(EffectivePercent()));
 }
 
 void TRlPreviewWindow::ZoomOut()
 {
-    SetZoomPercent(EffectivePercent() - kZoomStep);
+    SetZoomPercent(ZoomStepBelow(EffectivePercent()));
 }
 
 int TRlPreviewWindow::EffectivePercent() const
@@ -313,7 +448,7 @@ int TRlPreviewWindow::EffectivePercent() const
     int percent = room.width() * 100 / w;
     if (zoomMode_ == TPreviewZoomMode::WholePage)
         percent = std::min(percent, room.height() * 100 / h);
-    return std::clamp(percent, kMinZoom, kMaxZoom);
+    return std::clamp(percent, kPreviewMinZoom, kPreviewMaxZoom);
 }
 
 QString TRlPreviewWindow::PageCounterText() const
@@ -321,30 +456,67 @@ QString TRlPreviewWindow::PageCounterText() const
     return QString("Page %1 of %2").arg(PageCount() ? page_ : 0).arg(PageCount());
 }
 
+const TMetafile* TRlPreviewWindow::ShownPage() const
+{
+    const TRlPrinter* p = report_->Printer();
+    return p && page_ >= 1 && page_ <= p->PageCount() ? p->PageMetafile(page_) : nullptr;
+}
+
+void TRlPreviewWindow::PageNumberEntered()
+{
+    GoToPage(TypedPage(AnsiToQString(pageBox_->Text()), PageCount(), page_));
+    pageBox_->LineEdit()->setModified(false);
+    boxPage_ = 0;
+    UpdateActions();
+}
+
+void TRlPreviewWindow::UpdateActions()
+{
+    const int count = PageCount();
+    // A number being typed stays until Enter or leaving the box, unless the page changes.
+    if (!pageBox_->LineEdit()->isModified() || boxPage_ != page_) {
+        pageBox_->SetText(count ? IntToStr(page_) : AnsiString("0"));
+        pageBox_->LineEdit()->setModified(false);
+        // With the focus there, the next number typed replaces the page shown.
+        if (pageBox_->LineEdit()->hasFocus())
+            pageBox_->LineEdit()->selectAll();
+        boxPage_ = page_;
+    }
+    ofLabel_->SetCaption("of " + IntToStr(count));
+    scroll_->setAccessibleName(PageCounterText());
+    auto enable = [this](const char* name, bool on) {
+        if (auto* a = dynamic_cast<TAction*>(FindComponent(name)))
+            a->SetEnabled(on);
+    };
+    enable("ActFirst", page_ > 1);
+    enable("ActPrior", page_ > 1);
+    enable("ActNext", page_ < count);
+    enable("ActLast", page_ < count);
+    const int percent = EffectivePercent();
+    for (const char* name : {"ActZoomIn", "ActZoomInKey"})
+        enable(name, count > 0 && percent < kPreviewMaxZoom);
+    for (const char* name : {"ActZoomOut", "ActZoomOutKey"})
+        enable(name, count > 0 && percent > kPreviewMinZoom);
+    for (const char* name : {"ActScrollPageDown", "ActScrollPageUp", "ActScrollLineDown", "ActScrollLineUp",
+                             "ActHomeKey", "ActEndKey", "ActPrint"})
+        enable(name, count > 0);
+}
+
 void TRlPreviewWindow::Render()
 {
-    if (!counter_ || !scroll_)
+    if (!pageBox_ || !scroll_)
         return;
-    counter_->SetCaption(QStringToAnsi(PageCounterText()));
     TRlPrinter* p = report_->Printer();
     if (!p || PageCount() == 0) {
-        pageView_->clear();
+        pageView_->SetPage(nullptr, QSize(0, 0));
+        UpdateActions();
         return;
     }
     page_ = std::max(1, std::min(page_, PageCount()));
     const int percent = EffectivePercent();
-    const int w = std::max(1, p->PaperWidthPixels() * percent / 100);
-    const int h = std::max(1, p->PaperHeightPixels() * percent / 100);
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter painter(&img);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        p->PageMetafile(page_)->Paint(painter, Rect(0, 0, w, h));
-    }
-    pageView_->setPixmap(QPixmap::fromImage(img));
-    pageView_->resize(img.size());
+    const QSize size(std::max(1, p->PaperWidthPixels() * percent / 100), std::max(1, p->PaperHeightPixels() * percent / 100));
+    pageView_->SetPage([this] { return ShownPage(); }, size);
+    UpdateActions();
 }
 
 void TRlPreviewWindow::Save()
@@ -359,7 +531,7 @@ void TRlPreviewWindow::Save()
     Application().Guard([&] { SaveAs(r.FilterIndex, r.FileName); });
 }
 
-void TRlPreviewWindow::SaveAs(int filterIndex, const AnsiString& fileName)
+void TRlPreviewWindow::SaveAs(int filterIndex, const FilePath& fileName)
 {
     if (filterIndex <= 1) {
         SaveRelatoPageFile(*report_->Printer(), fileName);
@@ -435,7 +607,7 @@ void PutU32(TStream& s, std::uint32_t v)
 
 } // namespace
 
-void SaveRelatoPageFile(const TRlPrinter& printer, const AnsiString& fileName)
+void SaveRelatoPageFile(const TRlPrinter& printer, const FilePath& fileName)
 {
     TMemoryStream out;
     out.WriteString("RLP1");
@@ -462,14 +634,8 @@ class PreviewWindowService : public IRlPreviewService {
 public:
     void ShowPreview(TRlCustomReport* report) override
     {
-        const auto open = TRlPreviewWindow::ShownWindows();
         auto* window = new TRlPreviewWindow(report, Application().Root());
         window->SetFreeOnClose(true);
-        // A further preview a caption down and right of the last, so both can be seen.
-        if (!open.empty()) {
-            const TRlPreviewWindow* last = open.back();
-            window->SetBounds(last->Left() + 24, last->Top() + 24, window->Width(), window->Height());
-        }
         auto* token = new PreviewToken;
         token->window = window;
         token->alive = window->Liveness();

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 
 extern const TEnumNames kAlignmentNames;
-
+// Where a label's caption sits between its top and bottom.
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 extern const TEnumNames kTextLayoutNames;
 
@@ -27,12 +27,12 @@ public:
     void SetAutoSize(bool on);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment a);
+    TTextLayout Layout() const { return layout_; }
+    void SetLayout(TTextLayout l);
     TControl* FocusControl() const { return focusControl_; }
     void SetFocusControl(TControl* c);
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool on);
-    TTextLayout Layout() const { return layout_; }
-    void SetLayout(TTextLayout l);
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool on);
 

@@ -26,9 +26,9 @@ std::vector<TFilterEntry> ParseDialogFilter(const AnsiString& filter)
     return out;
 }
 
-AnsiString WithDefaultExtension(const AnsiString& fileName, const TFileDialogRequest& r)
+FilePath WithDefaultExtension(const FilePath& fileName, const TFileDialogRequest& r)
 {
-    if (fileName.empty() || !QFileInfo(AnsiToQString(fileName)).suffix().isEmpty())
+    if (fileName.empty() || !QFileInfo(QString::fromUtf8(fileName)).suffix().isEmpty())
         return fileName;
     const auto entries = ParseDialogFilter(r.Filter);
     QString ext;
@@ -40,7 +40,7 @@ AnsiString WithDefaultExtension(const AnsiString& fileName, const TFileDialogReq
     }
     if (ext.isEmpty())
         ext = AnsiToQString(r.DefaultExt);
-    return ext.isEmpty() ? fileName : fileName + "." + QStringToAnsi(ext);
+    return ext.isEmpty() ? fileName : fileName + "." + ext.toUtf8().toStdString();
 }
 
 namespace {
@@ -96,7 +96,7 @@ bool RunFileDialog(TFileDialogRequest& r)
         return false;
     const bool save = r.Kind == TFileDialogKind::Save;
     const auto entries = ParseDialogFilter(r.Filter);
-    QFileDialog dlg(nullptr, AnsiToQString(r.Title), AnsiToQString(r.InitialDir), QtFilterText(entries));
+    QFileDialog dlg(nullptr, AnsiToQString(r.Title), QString::fromUtf8(r.InitialDir), QtFilterText(entries));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save && !r.OverwritePrompt)
@@ -104,14 +104,15 @@ bool RunFileDialog(TFileDialogRequest& r)
     if (r.Kind == TFileDialogKind::OpenPicture)
         AddPicturePreview(dlg);
     if (!r.FileName.empty())
-        dlg.selectFile(AnsiToQString(r.FileName));
+        dlg.selectFile(QString::fromUtf8(r.FileName));
     const QStringList names = QtFilterText(entries).split(";;");
     if (r.FilterIndex >= 1 && r.FilterIndex <= names.size())
         dlg.selectNameFilter(names[r.FilterIndex - 1]);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     r.FilterIndex = std::max(1, int(names.indexOf(dlg.selectedNameFilter())) + 1);
-    r.FileName = WithDefaultExtension(QStringToAnsi(dlg.selectedFiles().first()), r);
+    // A path, not report text: any name the file system takes comes back whole.
+    r.FileName = WithDefaultExtension(dlg.selectedFiles().first().toUtf8().toStdString(), r);
     return true;
 }
 

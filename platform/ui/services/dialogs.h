@@ -15,8 +15,8 @@ struct TFileDialogRequest {
     // "Description|*.ext|Description|*.ext..." as the save and open dialogs take it.
     AnsiString Filter;
     AnsiString DefaultExt; // without the dot
-    AnsiString FileName;   // in: proposed name; out: the chosen one
-    AnsiString InitialDir;
+    FilePath FileName;     // in: proposed name; out: the chosen one (UTF-8)
+    FilePath InitialDir;
     int FilterIndex = 1;   // in and out, counted from 1
     bool OverwritePrompt = false;
     bool FileMustExist = false;
@@ -48,7 +48,7 @@ IDialogService& DialogService();
 
 // Appends the default extension to a name typed without one: the chosen type's own
 // extension, else DefaultExt. "*.pdf" -> "pdf"; a pattern "*.*" gives none.
-AnsiString WithDefaultExtension(const AnsiString& fileName, const TFileDialogRequest& request);
+FilePath WithDefaultExtension(const FilePath& fileName, const TFileDialogRequest& request);
 
 // Splits "A|*.a|B|*.b" into (description, pattern) pairs.
 struct TFilterEntry {
@@ -63,7 +63,7 @@ class TRecordingDialogService : public IDialogService {
 public:
     struct Answer {
         bool accept = true;
-        AnsiString fileName;
+        FilePath fileName;
         int filterIndex = 0; // 0: keep the request's
     };
     bool SaveDialog(TFileDialogRequest& request) override { return Answer_(request); }
