@@ -1,5 +1,7 @@
 // The shell's windows: start-up to the main window shown, and the memory after opening and
 // closing each child window 200 times, which must not grow.
+#include "dbctrls/classes.h"
+#include "records/catalogue.h"
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "shell/Cyberunt.h"
@@ -11,6 +13,7 @@
 #include "xpexport/settings.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -43,6 +46,7 @@ void StartModules()
     XpExportStart();
     InstallRelatoWindows();
     Application().Initialize();
+    RegisterDbCtrlsClasses();
     Application().SetTitle("Mercalis");
 }
 
@@ -63,10 +67,16 @@ void BM_StartUpToTheMainWindowShown(benchmark::State& state)
 }
 BENCHMARK(BM_StartUpToTheMainWindowShown)->Unit(benchmark::kMillisecond);
 
-// Opens and closes the about and the credits window `rounds` times each.
+// Opens and closes each child window `rounds` times: the four through the main window's
+// actions, the about window, and the credits window through the about window's logo.
 void Cycle(int rounds)
 {
     for (int i = 0; i < rounds; ++i) {
+        for (TAction* a : {Princ->ActCadEmpresa, Princ->ActCadProdutos, Princ->ActCadRepresentantes, Princ->ActRelGerar}) {
+            a->Execute();
+            Princ->ActiveMDIChild()->Close();
+            Deliver();
+        }
         OpenOrShow(jaSobre, Sobre);
         Sobre->Image3->Click();
         Cyber->OKButton->Click();
@@ -78,7 +88,12 @@ void Cycle(int rounds)
 void BM_ChildWindowsOpenedAndClosed200Times(benchmark::State& state)
 {
     StartModules();
+    // A catalogue of a few products behind the record windows.
+    QTemporaryDir dir;
+    TCatalogue store((dir.path() + "/mercalis.db").toStdString());
+    SetCurrentCatalogue(&store);
     Application().CreateForm(Princ);
+    CreateReportForms(Application().Root(), &store);
     Princ->Show();
     Cycle(20); // warm caches, fonts and pictures first
     const double before = ResidentMB();
@@ -88,8 +103,9 @@ void BM_ChildWindowsOpenedAndClosed200Times(benchmark::State& state)
     state.counters["resident_MB_before"] = before;
     state.counters["resident_MB_after"] = after;
     state.counters["growth_KB_per_1000_windows"] =
-        (after - before) * 1024.0 * 1000.0 / (400.0 * double(state.iterations()));
+        (after - before) * 1024.0 * 1000.0 / (6.0 * 200.0 * double(state.iterations()));
     Application().DestroyForms();
+    SetCurrentCatalogue(nullptr);
     Application().SetMainForm(nullptr);
     Deliver();
 }

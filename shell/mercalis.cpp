@@ -1,5 +1,6 @@
 // The program: module start-up, the application titled "Mercalis", the main window first,
 // then the two hidden report forms, then the message loop until the main window closes.
+#include "dbctrls/classes.h"
 #include "records/catalogue.h"
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     InstallRelatoWindows();
 
     Application().Initialize();
+    RegisterDbCtrlsClasses();
     Application().SetTitle("Mercalis");
 
     // The user's catalogue, made with its schema and company row on first start. A file

@@ -1,5 +1,9 @@
 #include "shell/princunt.h"
 
+#include "records/empresaunt.h"
+#include "records/produnt.h"
+#include "records/represunt.h"
+#include "reports/gerarptunt.h"
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
 #include "shell/Sobreunt.h"
@@ -54,22 +58,22 @@ void TPrinc::FormCreate(TObject*)
 
 void TPrinc::ActCadEmpresaExecute(TObject*)
 {
-    // OpenOrShow(jaEmpresa, CadEmpresa) once records/empresaunt is built here.
+    OpenOrShow(jaEmpresa, CadEmpresa);
 }
 
 void TPrinc::ActCadProdutosExecute(TObject*)
 {
-    // OpenOrShow(jaProdutos, CadProdutos) once records/produnt is built here.
+    OpenOrShow(jaProdutos, CadProdutos);
 }
 
 void TPrinc::ActCadRepresentantesExecute(TObject*)
 {
-    // OpenOrShow(jaRepresentantes, CadRepresentantes) once records/represunt is built here.
+    OpenOrShow(jaRepresentantes, CadRepresentantes);
 }
 
 void TPrinc::ActRelGerarExecute(TObject*)
 {
-    // OpenOrShow(jaGeraRpt, GeraRpt) once reports/gerarptunt is built here.
+    OpenOrShow(jaGeraRpt, GeraRpt);
 }
 
 void TPrinc::ActSobreExecute(TObject*)

@@ -3,6 +3,10 @@
 #include "ui_testing.h"
 
 #include "report/exportfilter.h"
+#include "records/empresaunt.h"
+#include "records/produnt.h"
+#include "records/represunt.h"
+#include "reports/gerarptunt.h"
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
@@ -49,7 +53,9 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<TUiTestEnvironment>(false);
-        JanelasAbertas.fill(true); // FormCreate clears them
+        // FormCreate clears flags 1 to 7; flag 0 starts false with the program.
+        JanelasAbertas.fill(true);
+        JanelasAbertas[jaEmpresa] = false;
         Application().CreateForm(Princ);
         CreateReportForms(Application().Root(), nullptr);
         Princ->Show();
@@ -64,6 +70,10 @@ protected:
         JanelasAbertas.fill(false);
         Princ = nullptr;
         Sobre = nullptr;
+        CadEmpresa = nullptr;
+        CadProdutos = nullptr;
+        CadRepresentantes = nullptr;
+        GeraRpt = nullptr;
         Cyber = nullptr;
     }
     // A key as the user types it, wherever the focus is.
@@ -187,19 +197,69 @@ TEST_F(ShellTest, TheMenuAndToolBarShowTheActions)
 
 TEST_F(ShellTest, CtrlROpensTheRepresentativesWindowNeverTheReportGenerationAndCtrlLDoesNothing)
 {
-    std::map<std::string, int> runs;
-    for (TAction* a : {Princ->ActCadRepresentantes, Princ->ActRelGerar})
-        a->SetOnExecute(TNotifyEvent::Free([&runs, a](TObject*) { ++runs[a->Name()]; }));
     Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(JanelasAbertas[jaRepresentantes]);
+    TCadRepresentantes* first = CadRepresentantes;
+    EXPECT_FALSE(JanelasAbertas[jaGeraRpt]);
+    Key(Qt::Key_F1); // something else in front
     Key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(CadRepresentantes, first) << "the open one comes to the front";
+    EXPECT_EQ(Princ->ActiveMDIChild(), CadRepresentantes);
+    EXPECT_FALSE(JanelasAbertas[jaGeraRpt]);
+    const int children = Princ->MDIChildCount();
     Key(Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(runs["ActCadRepresentantes"], 2);
-    EXPECT_EQ(runs["ActRelGerar"], 0);
+    EXPECT_EQ(Princ->MDIChildCount(), children);
     EXPECT_TRUE(env->messages.shown.empty());
     // The report generation is reached through its menu item and its tool button.
     Princ->GerarRelatrio1->QtAction()->trigger();
+    ASSERT_TRUE(JanelasAbertas[jaGeraRpt]);
+    TGeraRpt* gera = GeraRpt;
     QTest::mouseClick(Princ->ToolBar1->Buttons(3)->Widget(), Qt::LeftButton);
-    EXPECT_EQ(runs["ActRelGerar"], 2);
+    EXPECT_EQ(GeraRpt, gera);
+}
+
+TEST_F(ShellTest, EachChildWindowOpensOnceComesBackAfterClosingAndKeepsItsState)
+{
+    struct Window {
+        const char* what;
+        TAction* action;
+        int flag;
+        std::function<TForm*()> form;
+    };
+    const Window windows[] = {
+        {"company", Princ->ActCadEmpresa, jaEmpresa, [] { return static_cast<TForm*>(CadEmpresa); }},
+        {"products", Princ->ActCadProdutos, jaProdutos, [] { return static_cast<TForm*>(CadProdutos); }},
+        {"representatives", Princ->ActCadRepresentantes, jaRepresentantes, [] { return static_cast<TForm*>(CadRepresentantes); }},
+        {"report generation", Princ->ActRelGerar, jaGeraRpt, [] { return static_cast<TForm*>(GeraRpt); }},
+        {"about", Princ->ActSobre, jaSobre, [] { return static_cast<TForm*>(Sobre); }},
+    };
+    for (const Window& w : windows) {
+        w.action->Execute();
+        ASSERT_TRUE(JanelasAbertas[size_t(w.flag)]) << w.what;
+        TForm* first = w.form();
+        EXPECT_TRUE(first->Showing()) << w.what;
+        const bool canMinimise = first->BorderIcons().Contains(biMinimize);
+        if (canMinimise) {
+            first->SetWindowState(wsMinimized);
+            w.action->Execute();
+            EXPECT_EQ(first->WindowState(), wsNormal) << w.what << ": restored";
+            first->SetWindowState(wsMaximized);
+            w.action->Execute();
+            EXPECT_EQ(first->WindowState(), wsMaximized) << w.what << ": stays maximised";
+            first->SetWindowState(wsNormal);
+        }
+        w.action->Execute();
+        EXPECT_EQ(w.form(), first) << w.what << ": no second instance";
+        EXPECT_EQ(Princ->ActiveMDIChild(), first) << w.what;
+
+        const auto alive = first->Liveness();
+        first->Close();
+        EXPECT_FALSE(JanelasAbertas[size_t(w.flag)]) << w.what;
+        DeliverPostedEvents();
+        EXPECT_TRUE(alive.expired()) << w.what << ": freed";
+        w.action->Execute();
+        EXPECT_TRUE(JanelasAbertas[size_t(w.flag)]) << w.what << ": a new one";
+    }
 }
 
 TEST_F(ShellTest, F1OpensTheAboutWindowAlsoWhileAChildHasTheFocus)
