@@ -290,8 +290,9 @@ TEST_F(ShellTest, TheAboutWindowSitsAtTheTopCentredOnTheMainWindowsWidth)
         const int expected = (mainWidth - Sobre->Width()) / 2; // truncated toward zero
         EXPECT_EQ(Sobre->Left(), expected) << mainWidth;
         EXPECT_EQ(Sobre->SubWindow()->x(), expected);
-        if (mainWidth == 200)
+        if (mainWidth == 200) {
             EXPECT_LT(Sobre->Left(), 0);
+        }
         Sobre->Close();
         DeliverPostedEvents();
     }
