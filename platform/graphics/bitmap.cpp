@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <array>
+
 // The bitmap's own canvas: a painter opened on the pixels when drawing starts and closed
 // whenever the bitmap itself reads or changes them.
 class TBitmapCanvas : public TCanvas {
@@ -204,10 +206,38 @@ void TBitmap::Reduce()
     ReduceFn reduce = ReducerOf(format_);
     if (!reduce)
         return;
-    for (int y = 0; y < image_.height(); ++y) {
+    const int width = image_.width();
+    const int height = image_.height();
+    if (format_ == pf15bit || format_ == pf16bit) {
+        // These reductions treat each channel alone and make pixels opaque: one table per
+        // channel, taken from the reduction itself, gives the very same pixels.
+        std::array<QRgb, 256> red{}, green{}, blue{};
+        for (int v = 0; v < 256; ++v) {
+            red[std::size_t(v)] = reduce(qRgb(v, 0, 0)) & 0x00ff0000u;
+            green[std::size_t(v)] = reduce(qRgb(0, v, 0)) & 0x0000ff00u;
+            blue[std::size_t(v)] = reduce(qRgb(0, 0, v)) & 0x000000ffu;
+        }
+        for (int y = 0; y < height; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb c = line[x];
+                line[x] = 0xff000000u | red[(c >> 16) & 0xff] | green[(c >> 8) & 0xff] | blue[c & 0xff];
+            }
+        }
+        return;
+    }
+    // Palette searches are slow; pictures come in runs of one colour.
+    QRgb lastIn = 0;
+    QRgb lastOut = reduce(0);
+    for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        for (int x = 0; x < image_.width(); ++x)
-            line[x] = reduce(line[x]);
+        for (int x = 0; x < width; ++x) {
+            if (line[x] != lastIn) {
+                lastIn = line[x];
+                lastOut = reduce(lastIn);
+            }
+            line[x] = lastOut;
+        }
     }
 }
 
