@@ -14,6 +14,8 @@ packages=(
   fonts-liberation2
   # independent readers the tests feed our output to
   qpdf poppler-utils emf2svg libwmf-bin fonts-urw-base35 python3
+  # the word processor our users open RTF documents in, converting headless
+  libreoffice-writer-nogui
   # a decimal-comma locale and the zone database, so number and date tests really run
   locales tzdata
 )

@@ -32,6 +32,10 @@ constexpr int kShapeRectangle = 1;
 constexpr int kShapeLine = 20;
 constexpr int kShapePictureFrame = 75;
 
+// Screen measuring works in whole pixels at a whole-pixel font size, which comes out up to
+// about a twenty-fifth short of the width a reader that sets type finely needs.
+constexpr long double kFineMeasureShare = 1.0L / 25.0L;
+
 TXpRTFSettings& Settings() { return *ExportSettings().RTF(); }
 
 bool DrawsAllSides(const TRlFrame* f)
@@ -151,7 +155,10 @@ void TXpRTFFilter::EndPageGroup(bool last)
         BandBuffer.clear();
     }
     BandOpen = false;
-    OutStream->WriteString(last ? AnsiString("\\par}") + kCRLF : AnsiString("\\par\\page}") + kCRLF);
+    // The break goes into an ordinary paragraph: one written under the last text frame's
+    // properties would make readers anchor this page's frames on the next page.
+    OutStream->WriteString(last ? AnsiString("\\par}") + kCRLF
+                                : AnsiString("\\par\\pard\\page}") + kCRLF);
     pageGroupOpen_ = false;
 }
 
@@ -324,9 +331,22 @@ void TXpRTFFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
         LabelLines->Add(LineCount > 0 ? "\\par " + Text : Text);
         return;
     }
-    OutStream->WriteString("\\par\\pard\\sbys\\pvpg\\phpg\\absw" + FormatNumber(Item.Width) +
+    OutStream->WriteString("\\par\\pard\\sbys\\pvpg\\phpg\\absw" + FormatNumber(FrameWidth(Item)) +
                            "\\posy" + FormatNumber(Item.Y) + "\\posx" + FormatNumber(x) + StyleOn +
                            " " + Text + " " + StyleOff + kCRLF);
+}
+
+long double TXpRTFFilter::FrameWidth(const TXpTextRec& Item)
+{
+    // The paragraph holds the text and a trailing blank, two when style words follow; a
+    // frame only as wide as the text makes readers wrap inside it.
+    TFont font;
+    font.SetName(Item.Font.FontName);
+    font.SetSize(Item.Font.FontSize);
+    font.SetStyle(Item.Font.FontStyle);
+    long double blanks = 0, height = 0;
+    ConvertSize(MeasureText(font, StyleOff.empty() ? " " : "  "), blanks, height);
+    return Item.Width + blanks + Item.Width * kFineMeasureShare;
 }
 
 void TXpRTFFilter::BeginLabel(TRlPrintable* Label, int OffsetX, int OffsetY)

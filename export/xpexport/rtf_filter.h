@@ -70,6 +70,8 @@ protected:
 private:
     void ReleaseDocument();
     void EndPageGroup(bool last);
+    // A text paragraph's frame width: the measured text with room to spare.
+    long double FrameWidth(const TXpTextRec& Item);
     AnsiString LineProperties(const TRlFrame& Frame);
     AnsiString Header();
 

@@ -112,6 +112,10 @@ public:
     void Open();
     void Close();
     void Refresh();
+    // Reads the records again when the file has changed since they were read (another
+    // window's data set or another program wrote to it), unless a record is being edited;
+    // true when it did.
+    bool RefreshIfChanged();
     bool Active() const override { return state_ != TDataSetState::dsInactive; }
     TDataSetState State() const { return state_; }
 
@@ -222,4 +226,5 @@ private:
     mutable int cachedField_ = -1;
     mutable std::string cachedBytes_;
     std::vector<TDataSource*> sources_;
+    std::uint64_t loadedStamp_ = 0;
 };

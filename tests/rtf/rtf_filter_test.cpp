@@ -54,6 +54,15 @@ TXpTextRec Item(long double x, long double width, TAlignment a, TFontStyles styl
     return item;
 }
 
+// The frame width a text paragraph gets, in twips as written: the measured text, its
+// trailing blanks and a twenty-fifth more for readers that measure more finely.
+std::string FrameWidth(long double textTwips, const TFont& font, const AnsiString& blanks)
+{
+    const long double blankTwips =
+        MeasureText(font, blanks).cx / ExportSettings().PixelsPerUnitX * 1440.0L / 254.0L;
+    return IntToStr(RoundInt(textTwips + blankTwips + textTwips / 25));
+}
+
 // A filter between BeginExport and EndExport, gathering into memory.
 struct TOpenRtf {
     explicit TOpenRtf(TExportPass& pass) : f(pass.Path("doc.rtf"))
@@ -150,7 +159,7 @@ TEST(RtfDocument, PageGroupsEndWithPageBreaksButTheLast)
         TXpRTFFilter f(pass.Path("doc.rtf"));
         pass.Run(f, [&](int page) { pass.Text(f, 100, 100, "Page " + IntToStr(page)); });
         const std::string doc = ReadBytes(pass.Path("doc.rtf"));
-        EXPECT_EQ(Count(doc, "\\par\\page}\r\n"), c.pages - 1);
+        EXPECT_EQ(Count(doc, "\\par\\pard\\page}\r\n"), c.pages - 1);
         EXPECT_EQ(Count(doc, "\\par}\r\n"), 1);
         EXPECT_TRUE(doc.ends_with("\\par}\r\n}"));
         EXPECT_EQ(Count(doc, "\r\n{\r\n"), c.pages);
@@ -285,7 +294,7 @@ TEST(RtfText, ParagraphSitsAtTheTextsLeftEdge)
         TAlignment align;
         const char* expected;
     } cases[] = {
-        {taRightJustify, "\\par\\pard\\sbys\\pvpg\\phpg\\absw300\\posy1000\\posx600\\f0\\cf1\\fs20\\ql t \r\n"},
+        {taRightJustify, "\\par\\pard\\sbys\\pvpg\\phpg\\absw{W}\\posy1000\\posx600\\f0\\cf1\\fs20\\ql t \r\n"},
         {taCenter, "\\posx750\\f0"},
         {taLeftJustify, "\\posx900\\f0"},
     };
@@ -293,7 +302,10 @@ TEST(RtfText, ParagraphSitsAtTheTextsLeftEdge)
         TExportPass pass(1);
         TOpenRtf open(pass);
         open.f.WriteText("t", Item(900, 300, c.align));
-        EXPECT_NE(Body(open.f).find(c.expected), std::string::npos) << Body(open.f);
+        std::string expected = c.expected;
+        if (const auto w = expected.find("{W}"); w != std::string::npos)
+            expected.replace(w, 3, FrameWidth(300, pass.font, " "));
+        EXPECT_NE(Body(open.f).find(expected), std::string::npos) << Body(open.f);
         open.f.EndExport();
     }
 }
@@ -321,19 +333,29 @@ TEST(RtfText, StyleWordsSwitchOnAndOffInOneOrder)
     }
 }
 
-TEST(RtfText, PlacedTextIsMeasuredInTwips)
+// A frame only as wide as the measured text made LibreOffice break "Descrição:" before its
+// colon: the frame keeps room for the trailing blanks (two when style words close the
+// line) and a finer measure, while the text's left edge stays where it was.
+TEST(RtfText, PlacedTextIsMeasuredInTwipsAndItsFrameHasRoomToSpare)
 {
-    TExportPass pass(1);
-    TOpenRtf open(pass);
-    pass.Text(open.f, 1000, 500, "Total", taRightJustify);
-    const TSize extent = MeasureText(pass.font, "Total");
-    const long double width = extent.cx / ExportSettings().PixelsPerUnitX * 1440.0L / 254.0L;
-    const long double x = 1000 * 1440.0L / 254.0L - width;
-    EXPECT_NE(Body(open.f).find("\\absw" + IntToStr(RoundInt(width)) + "\\posy2835\\posx" +
-                                IntToStr(RoundInt(x)) + "\\f0"),
-              std::string::npos)
-        << Body(open.f);
-    open.f.EndExport();
+    const struct {
+        TFontStyles style;
+        const char* blanks;
+    } cases[] = {{{}, " "}, {{fsBold}, "  "}};
+    for (const auto& c : cases) {
+        TExportPass pass(1);
+        pass.font.SetStyle(c.style);
+        TOpenRtf open(pass);
+        pass.Text(open.f, 1000, 500, "Total", taRightJustify);
+        const TSize extent = MeasureText(pass.font, "Total");
+        const long double width = extent.cx / ExportSettings().PixelsPerUnitX * 1440.0L / 254.0L;
+        const long double x = 1000 * 1440.0L / 254.0L - width;
+        EXPECT_NE(Body(open.f).find("\\absw" + FrameWidth(width, pass.font, c.blanks) + "\\posy2835\\posx" +
+                                    IntToStr(RoundInt(x)) + "\\f0"),
+                  std::string::npos)
+            << Body(open.f);
+        open.f.EndExport();
+    }
 }
 
 // ---- Boxes and shapes -------------------------------------------------------------------
@@ -574,7 +596,7 @@ TEST(RtfPictures, PictureLeftInTheBandBufferIsWrittenOnceOnItsOwnPage)
     const std::string doc = ReadBytes(pass.Path("doc.rtf"));
     EXPECT_EQ(Count(doc, "\\pict "), 1);
     const auto picture = doc.find("\\pict ");
-    const auto pageBreak = doc.find("\\par\\page}");
+    const auto pageBreak = doc.find("\\par\\pard\\page}");
     EXPECT_LT(doc.find("text 1"), picture);  // text goes out at once, the band at the page end
     EXPECT_LT(picture, pageBreak);
     const TRtfReading r = ExpectSoundRtf(doc);
@@ -643,7 +665,7 @@ TEST(RtfReport, EngineExportWritesOneDocumentWithEveryRecordInOrder)
     ExportReport(*catalogue.report, XpRTFFilterClass(), pass.Path("doc.rtf"));
 
     const std::string doc = ReadBytes(pass.Path("doc.rtf"));
-    EXPECT_EQ(Count(doc, "\\par\\page}\r\n"), 2);  // three pages, four products to a page
+    EXPECT_EQ(Count(doc, "\\par\\pard\\page}\r\n"), 2);  // three pages, four products to a page
     EXPECT_NE(doc.find("{\\title Produtos}"), std::string::npos);
     const TRtfReading r = ExpectSoundRtf(doc);
     size_t at = 0;

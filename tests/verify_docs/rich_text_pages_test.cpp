@@ -103,6 +103,6 @@ TEST_F(RichTextPages, RtfHoldsOnePicturePerPageGroupAndStaysBalanced)
         if (int(i) + 1 < Pages())
             EXPECT_GT(img.height(), OwnHeightPixels()) << "page " << i + 1;
     }
-    EXPECT_EQ(exporttest::Count(doc, "\\par\\page}\r\n"), Pages() - 1);
+    EXPECT_EQ(exporttest::Count(doc, "\\par\\pard\\page}\r\n"), Pages() - 1);
     EXPECT_EQ(exporttest::Count(doc, "\\par}\r\n"), 1);
 }
