@@ -195,3 +195,20 @@ TEST_F(PinnedOutputs, SheetsWithTwoHundredThousandCharacterTextsInEveryFormat)
     ExportSheetsAndLetterhead(*store, false);
     ExpectPinned("long_texts");
 }
+
+// Products that share one photo: it is read and packed once, and prints as before.
+TEST_F(PinnedOutputs, SheetsOfProductsSharingOnePhotoInEveryFormat)
+{
+    auto store = DemoCatalogue(4);
+    auto products = store->Products();
+    products->First();
+    const std::string photo = products->FieldByName("Foto").PictureBytes();
+    for (; !products->Eof(); products->Next()) {
+        products->Edit();
+        products->FieldByName("Imprimir").SetAsString("True");
+        products->FieldByName("Foto").LoadPictureFromBytes(photo);
+        products->Post();
+    }
+    ExportSheetsAndLetterhead(*store, false);
+    ExpectPinned("shared_photo");
+}
