@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <list>
 #include <string_view>
 #include <utility>
 
@@ -580,6 +581,61 @@ void TRlImage::PrintAt(int OffsetX, int OffsetY)
     DrawPicture(picture_.get(), OffsetX, OffsetY);
 }
 
+namespace {
+
+// The last few distinct pictures read from data fields, by their bytes: records that share
+// a photo decode and pack it once, and the stored pages hold it once. Large pictures are
+// not kept, so the kept pixels stay small.
+struct TFieldPicture {
+    std::string Bytes;
+    TPicture Picture;
+    std::shared_ptr<const TGraphic> Packed;
+};
+
+class TFieldPictureCache {
+public:
+    const TFieldPicture* Find(const std::string& bytes)
+    {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->Bytes == bytes) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return &entries_.front();
+            }
+        return nullptr;
+    }
+
+    void Put(const std::string& bytes, const TPicture& picture)
+    {
+        const TGraphic* g = picture.Graphic();
+        if (!g || std::int64_t(g->Width()) * g->Height() > kLargestKeptPixels)
+            return;
+        entries_.push_front({bytes, picture, nullptr});
+        if (entries_.size() > kKept)
+            entries_.pop_back();
+    }
+
+    void SetPacked(const std::string& bytes, const std::shared_ptr<const TGraphic>& packed)
+    {
+        for (TFieldPicture& e : entries_)
+            if (e.Bytes == bytes)
+                e.Packed = packed;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    static constexpr std::int64_t kLargestKeptPixels = 4 << 20;
+    std::list<TFieldPicture> entries_;
+};
+
+TFieldPictureCache& FieldPictures()
+{
+    // Reports generate on one thread; the pictures' copies are not shared across threads.
+    thread_local TFieldPictureCache cache;
+    return cache;
+}
+
+}  // namespace
+
 TRlDBImage::TRlDBImage(TComponent* owner)
     : TRlCustomImage(owner), TRlDataBound(this), picture_(std::make_unique<TPicture>())
 {
@@ -593,9 +649,16 @@ void TRlDBImage::LoadPicture()
     std::string bytes;
     if (ds && !DataField().empty() && ds->Active() && !ds->Eof())
         bytes = ds->FieldBytes(DataField());
+    packed_.reset();
     if (bytes.empty()) {
         picture_->Assign(nullptr);
         bytes_.clear();
+        return;
+    }
+    if (const TFieldPicture* known = FieldPictures().Find(bytes)) {
+        picture_->Assign(&known->Picture);
+        packed_ = known->Packed;
+        bytes_ = std::move(bytes);
         return;
     }
     TMemoryStream stream;
@@ -614,6 +677,7 @@ void TRlDBImage::LoadPicture()
     }
     picture_->Assign(&loaded);
     bytes_ = std::move(bytes);
+    FieldPictures().Put(bytes_, loaded);
 }
 
 void TRlDBImage::PrintAt(int OffsetX, int OffsetY)
@@ -624,8 +688,13 @@ void TRlDBImage::PrintAt(int OffsetX, int OffsetY)
     std::shared_ptr<const TGraphic> packed;
     const TRlPrinter* printer = CurrentPrinter();
     const TGraphic* loaded = std::as_const(*picture_).Graphic();
-    if (printer && printer->KeepPages() && loaded && !loaded->Empty())
-        packed = TPackedPicture::FromFileBytes(bytes_, *loaded);
+    if (printer && printer->KeepPages() && loaded && !loaded->Empty()) {
+        if (!packed_) {
+            packed_ = TPackedPicture::FromFileBytes(bytes_, *loaded);
+            FieldPictures().SetPacked(bytes_, packed_);
+        }
+        packed = packed_;
+    }
     DrawPicture(picture_.get(), OffsetX, OffsetY, packed);
 }
 
