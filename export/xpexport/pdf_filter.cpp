@@ -118,8 +118,7 @@ public:
     const std::string& Get(const TBitmap& bitmap, int kind, int quality, Encode encode)
     {
         const QImage pixels = bitmap.ToImage();
-        const std::size_t hash = std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(pixels.constBits()), std::size_t(pixels.sizeInBytes())));
+        const std::size_t hash = SampledHash(pixels);
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
             if (it->Hash == hash && it->Kind == kind && it->Quality == quality &&
                 it->Format == bitmap.PixelFormat() && it->Pixels == pixels) {
@@ -133,6 +132,22 @@ public:
     }
 
 private:
+    // A few rows spread over the picture tell most pictures apart; a match is confirmed
+    // pixel by pixel, so hashing every pixel of every distinct photo would buy nothing.
+    static std::size_t SampledHash(const QImage& pixels)
+    {
+        constexpr int kRows = 16;
+        std::size_t h = std::hash<long long>{}((static_cast<long long>(pixels.width()) << 32) | pixels.height());
+        const int height = pixels.height();
+        const std::size_t rowBytes = std::size_t(pixels.bytesPerLine());
+        for (int i = 0; i < kRows && height > 0; ++i) {
+            const int y = int(static_cast<long long>(height - 1) * i / (kRows - 1));
+            h = h * 1000003u ^ std::hash<std::string_view>{}(
+                                   std::string_view(reinterpret_cast<const char*>(pixels.constScanLine(y)), rowBytes));
+        }
+        return h;
+    }
+
     struct TEntry {
         QImage Pixels;  // shared with the bitmap until either changes
         std::size_t Hash;
