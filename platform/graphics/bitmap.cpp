@@ -6,7 +6,6 @@
 
 #include <QPainter>
 
-#include <array>
 
 // The bitmap's own canvas: a painter opened on the pixels when drawing starts and closed
 // whenever the bitmap itself reads or changes them.
@@ -209,19 +208,17 @@ void TBitmap::Reduce()
     const int width = image_.width();
     const int height = image_.height();
     if (format_ == pf15bit || format_ == pf16bit) {
-        // These reductions treat each channel alone and make pixels opaque: one table per
-        // channel, taken from the reduction itself, gives the very same pixels.
-        std::array<QRgb, 256> red{}, green{}, blue{};
-        for (int v = 0; v < 256; ++v) {
-            red[std::size_t(v)] = reduce(qRgb(v, 0, 0)) & 0x00ff0000u;
-            green[std::size_t(v)] = reduce(qRgb(0, v, 0)) & 0x0000ff00u;
-            blue[std::size_t(v)] = reduce(qRgb(0, 0, v)) & 0x000000ffu;
-        }
+        // Each channel keeps its top bits and repeats them below, as the reductions do
+        // (5 bits: v & 0xF8 | v >> 5; 6 bits: v & 0xFC | v >> 6), on whole pixels at once.
+        const bool six = format_ == pf16bit;
+        const QRgb keep = six ? 0x00F8FCF8u : 0x00F8F8F8u;
+        const QRgb low5 = six ? 0x00070007u : 0x00070707u;
+        const QRgb low6 = six ? 0x00000300u : 0u;
         for (int y = 0; y < height; ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
             for (int x = 0; x < width; ++x) {
                 const QRgb c = line[x];
-                line[x] = 0xff000000u | red[(c >> 16) & 0xff] | green[(c >> 8) & 0xff] | blue[c & 0xff];
+                line[x] = 0xff000000u | (c & keep) | ((c >> 5) & low5) | ((c >> 6) & low6);
             }
         }
         return;
