@@ -6,7 +6,6 @@
 
 #include <QPainter>
 
-
 // The bitmap's own canvas: a painter opened on the pixels when drawing starts and closed
 // whenever the bitmap itself reads or changes them.
 class TBitmapCanvas : public TCanvas {
