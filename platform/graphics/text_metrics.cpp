@@ -6,15 +6,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace {
 
-// Longer texts are measured afresh: they seldom repeat, and keeping them would cost more
-// memory than they save time.
+// Longer texts go to a short list of their own: a long field value is measured whole on
+// every print of every pass, but few of them are about at once.
 constexpr std::size_t kLongestKeptText = 512;
+constexpr std::size_t kLongTextsKept = 8;
+constexpr std::size_t kLongestListedText = 1 << 20;
 // Bounds on what is kept; a full table starts again empty.
 constexpr std::size_t kMaxTextsPerFace = 1 << 16;
 constexpr std::size_t kMaxFaces = 64;
@@ -50,8 +53,10 @@ public:
             return *last_;
         auto it = faces_.find(key);
         if (it == faces_.end()) {
-            if (faces_.size() >= kMaxFaces)
+            if (faces_.size() >= kMaxFaces) {
                 faces_.clear();
+                longAdvances_.clear();
+            }
             it = faces_.emplace(key, std::make_unique<TFace>(QFontFor(name, height, style, pitch))).first;
         }
         last_ = it->second.get();
@@ -59,15 +64,39 @@ public:
         return *last_;
     }
 
+    // The advance of a long text, kept among the last few of all faces.
+    int LongAdvance(TFace& face, const AnsiString& text)
+    {
+        for (auto it = longAdvances_.begin(); it != longAdvances_.end(); ++it)
+            if (it->Face == &face && it->Text == text) {
+                longAdvances_.splice(longAdvances_.begin(), longAdvances_, it);
+                return longAdvances_.front().Advance;
+            }
+        const int advance = face.Metrics.horizontalAdvance(AnsiToQString(text));
+        if (text.size() > kLongestListedText)
+            return advance;
+        longAdvances_.push_front({&face, text, advance});
+        if (longAdvances_.size() > kLongTextsKept)
+            longAdvances_.pop_back();
+        return advance;
+    }
+
     void Clear()
     {
+        longAdvances_.clear();
         faces_.clear();
         last_ = nullptr;
         lastKey_.clear();
     }
 
 private:
+    struct TLongAdvance {
+        const TFace* Face;
+        std::string Text;
+        int Advance;
+    };
     std::unordered_map<std::string, std::unique_ptr<TFace>> faces_;
+    std::list<TLongAdvance> longAdvances_;  // most recent first
     TFace* last_ = nullptr;
     std::string lastKey_;
 };
@@ -112,7 +141,7 @@ int MeasuredAdvance(const AnsiString& name, int height, TFontStyles style, TFont
     if (text.empty())
         return 0;
     if (text.size() > kLongestKeptText)
-        return face.Metrics.horizontalAdvance(AnsiToQString(text));
+        return Measurements().LongAdvance(face, text);
     return Kept(face.Advances, text, [&] { return face.Metrics.horizontalAdvance(AnsiToQString(text)); });
 }
 
