@@ -271,4 +271,4 @@ void RegisterReportClasses();
 
 // Creates a filter of the class with the file name, runs the export pass on the report
 // and frees the filter, also when the pass fails (the error then propagates).
-void ExportReport(TRlCustomReport& report, TRlExportFilterClass cls, const AnsiString& fileName);
+void ExportReport(TRlCustomReport& report, TRlExportFilterClass cls, const FilePath& fileName);
