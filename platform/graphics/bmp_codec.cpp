@@ -348,6 +348,12 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
     // One row of the file (counted from its start) as pixels.
     auto readRow = [&](std::int64_t row, QRgb* dst) {
         const std::uint8_t* src = r.At(offBits + std::size_t(row) * rowSize);
+        if (bpp == 24) {
+            // The usual photo: one loop without the choice of layout in it.
+            for (std::int64_t x = 0; x < width; ++x, src += 3)
+                dst[x] = qRgb(src[2], src[1], src[0]);
+            return;
+        }
         for (std::int64_t x = 0; x < width; ++x) {
             switch (bpp) {
             case 1:
