@@ -8,8 +8,8 @@
 #include "report/band.h"
 #include "report/printables.h"
 #include "report/report.h"
-#include "ui/forms/creation.h"
 #include "reports/sheetdata.h"
+#include "ui/forms/creation.h"
 
 #include <memory>
 #include <vector>
