@@ -464,3 +464,23 @@ TEST_F(ShellTest, ClosingTheMainWindowEndsEverythingWithoutTheChildrensCloseHand
     EXPECT_TRUE(JanelasAbertas[jaSobre]) << "no close handler ran";
     EXPECT_TRUE(JanelasAbertas[jaCyber]);
 }
+
+TEST_F(ShellTest, TheMessageLoopEndsWhenTheMainWindowClosesWithWindowsOpen)
+{
+    OpenOrShow(jaSobre, Sobre);
+    Princ->ActCadProdutos->Execute();
+    QTimer::singleShot(0, [] { Princ->ActFechar->Execute(); });
+    // A loop that would not end is ended here, so the case fails instead of hanging.
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        QCoreApplication::exit(0);
+    });
+    rescue.start(10000);
+    EXPECT_EQ(Application().Run(), 0);
+    EXPECT_FALSE(rescued) << "the loop went on after the main window closed";
+    EXPECT_TRUE(Application().Terminated());
+    EXPECT_TRUE(JanelasAbertas[jaProdutos]) << "no close handler ran";
+}

@@ -208,7 +208,9 @@ int TApplication::Run()
 void TApplication::Terminate()
 {
     terminated_ = true;
-    QCoreApplication::quit();
+    // Not quit(): Qt would first ask every window to close, and ours ignore Qt's close
+    // events (they close through their own rules), so the loop would go on.
+    QCoreApplication::exit(0);
     if (auto* d = QAbstractEventDispatcher::instance())
         d->wakeUp();
 }
