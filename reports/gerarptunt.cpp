@@ -45,22 +45,6 @@ private:
     TProgressBar& bar_;
 };
 
-// The sheet prints every product again once the window is done with it.
-class TOnlyMarked {
-public:
-    explicit TOnlyMarked(TRptFichaProd& sheet) : sheet_(sheet), before_(sheet.OnlyMarked())
-    {
-        sheet_.SetOnlyMarked(true);
-    }
-    ~TOnlyMarked() { sheet_.SetOnlyMarked(before_); }
-    TOnlyMarked(const TOnlyMarked&) = delete;
-    TOnlyMarked& operator=(const TOnlyMarked&) = delete;
-
-private:
-    TRptFichaProd& sheet_;
-    bool before_;
-};
-
 }  // namespace
 
 TGeraRpt::TGeraRpt(TComponent* owner) : TForm(owner)
@@ -115,7 +99,7 @@ void TGeraRpt::GerarClick(TObject*)
 {
     if (!RptFichaProd)
         return;
-    TOnlyMarked marked(*RptFichaProd);
+    TSheetSelection marked(*RptFichaProd, true);
     RptFichaProd->RlFichaProd->Preview();
 }
 

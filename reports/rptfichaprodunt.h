@@ -95,6 +95,24 @@ private:
 // The global form reference: set while the form exists.
 extern TRptFichaProd* RptFichaProd;
 
+// Which products the sheet prints while a preview of it waits: the report-generation
+// window's marked ones, or all of them for the main window's action, also while the other
+// preview is open. The former choice comes back when the scope ends.
+class TSheetSelection {
+public:
+    TSheetSelection(TRptFichaProd& sheet, bool onlyMarked) : sheet_(sheet), before_(sheet.OnlyMarked())
+    {
+        sheet_.SetOnlyMarked(onlyMarked);
+    }
+    ~TSheetSelection() { sheet_.SetOnlyMarked(before_); }
+    TSheetSelection(const TSheetSelection&) = delete;
+    TSheetSelection& operator=(const TSheetSelection&) = delete;
+
+private:
+    TRptFichaProd& sheet_;
+    bool before_;
+};
+
 // The maker's web domain taken from a web address: "https://www.x.example/a" gives
 // "x.example".
 AnsiString WebDomain(const AnsiString& address);

@@ -101,6 +101,7 @@ void PreviewUnderHourGlass(TRlReport* report)
 
 void TPrinc::ActRelFichaProdutoExecute(TObject*)
 {
+    TSheetSelection all(*RptFichaProd, false);
     PreviewUnderHourGlass(RptFichaProd->RlFichaProd);
 }
 

@@ -451,6 +451,22 @@ TEST_F(ShellTest, ALaterPreviewEndsTheHourglassWhenItClosesAlthoughTheFirstIsOpe
     EXPECT_TRUE(env->messages.shown.empty());
 }
 
+TEST_F(ShellTest, CtrlFPrintsEveryProductAlsoWhileThePreviewOfTheMarkedOnesIsOpen)
+{
+    // The report-generation window's preview holds the sheet to the marked products.
+    RptFichaProd->SetOnlyMarked(true);
+    bool allWhilePreviewing = false;
+    WhenPreviews(1, [&] {
+        allWhilePreviewing = !RptFichaProd->OnlyMarked();
+        for (TRlPreviewWindow* w : TRlPreviewWindow::ShownWindows())
+            w->Close();
+    });
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(allWhilePreviewing);
+    EXPECT_TRUE(RptFichaProd->OnlyMarked()) << "the other preview's choice comes back";
+    RptFichaProd->SetOnlyMarked(false);
+}
+
 TEST_F(ShellTest, ClosingTheMainWindowEndsEverythingWithoutTheChildrensCloseHandlers)
 {
     OpenOrShow(jaSobre, Sobre);
