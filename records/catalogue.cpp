@@ -38,20 +38,58 @@ void TCatalogue::OpenFile(const std::string& path, const TDatabase::Options& opt
     db_.Open(path, checkFirst);
     try {
         if (db_.SchemaVersion() == 0) {
-            // A file without our version but with tables belongs to something else.
+            // A file without our version but with tables belongs to something else; an
+            // empty one (a new file) becomes a catalogue, unless it is only to be read.
             TStatement objects(db_, "SELECT count(*) FROM sqlite_master");
-            if (objects.Step() && objects.Int(0) > 0)
+            if (options.ReadOnly || (objects.Step() && objects.Int(0) > 0))
                 throw EDatabaseError(
                     Utf8ToAnsi("O arquivo não é um banco de dados do Mercalis: " + path));
         }
         db_.RequireKnownVersion(catalogue::kSchemaVersion);
-        if (options.Wal)
-            db_.UseWalJournal();
-        db_.Upgrade(catalogue::SchemaSteps());
+        if (options.ReadOnly) {
+            if (db_.SchemaVersion() < catalogue::kOldestReadableVersion)
+                throw EDatabaseVersion(Utf8ToAnsi("O banco de dados é de uma versão antiga demais para ser lido sem "
+                                                  "ser atualizado: " + path));
+        } else {
+            if (options.Wal)
+                db_.UseWalJournal();
+            db_.Upgrade(catalogue::SchemaSteps());
+        }
+        if (!db_.RuleViolations().empty())
+            NameRuleViolations();
     } catch (...) {
         db_.Close();
         throw;
     }
+}
+
+void TCatalogue::NameRuleViolations()
+{
+    constexpr int kNamedPerRule = 10;
+    for (const catalogue::TColumnRule& rule : catalogue::ColumnRules()) {
+        // Names and conditions are the schema's own constants.
+        const std::string name = rule.RecordName ? rule.RecordName : "id";
+        TStatement st(db_, "SELECT id, " + name + ", " + rule.Shown +
+                               " FROM " + rule.Table + " WHERE " + rule.Broken + " ORDER BY id LIMIT " +
+                               std::to_string(kNamedPerRule + 1));
+        int n = 0;
+        while (st.Step()) {
+            if (++n > kNamedPerRule) {
+                warnings_.push_back(Utf8ToAnsi("A tabela " + std::string(rule.Table) + ", coluna " + rule.Column +
+                                               ", tem mais registros com valores fora das regras."));
+                break;
+            }
+            const std::string record = rule.RecordName && !st.IsNull(1)
+                                           ? std::string(rule.RecordLabel) + " \"" + st.Text(1) + "\""
+                                           : "registro " + std::to_string(st.Int(0));
+            const std::string value = st.IsNull(2) ? "vazio" : "\"" + st.Text(2) + "\"";
+            warnings_.push_back(Utf8ToAnsi("A tabela " + std::string(rule.Table) + ", coluna " + rule.Column +
+                                           ", tem um valor fora das regras no " + record + ": " + value + "."));
+        }
+    }
+    if (warnings_.empty())
+        for (const std::string& line : db_.RuleViolations())
+            warnings_.push_back(Utf8ToAnsi("Valor fora das regras no banco de dados (" + line + ")."));
 }
 
 std::unique_ptr<TDataSet> TCatalogue::Company()

@@ -24,7 +24,12 @@ public:
     TCatalogue();
     explicit TCatalogue(const std::string& path, const TDatabase::Options& options = {});
 
+    // With Options::ReadOnly the file is read as it is: nothing is created or upgraded,
+    // and a file that is not a catalogue (an empty one too) is refused.
     TDatabase& Database() { return db_; }
+    // Stored values that break the tables' rules, one sentence each naming the table,
+    // the column and the record; the file opens, and the values read as they are.
+    const std::vector<AnsiString>& Warnings() const { return warnings_; }
     const std::string& Path() const { return db_.Path(); }
 
     // Open data sets over the tables. They refer to this store and must not outlive it.
@@ -40,7 +45,9 @@ public:
 
 private:
     void OpenFile(const std::string& path, const TDatabase::Options& options);
+    void NameRuleViolations();
     TDatabase db_;
+    std::vector<AnsiString> warnings_;
 };
 
 // The program's catalogue, which the windows and the report forms work on: set once at

@@ -61,6 +61,21 @@ CREATE TABLE Representantes (
     Telefone TEXT, Fax TEXT, Email TEXT, Homepage TEXT
 ))";
 
+// Version 2: the quantity is a whole number. The column's integer affinity turns "12"
+// into 12, so anything still not an integer ("1.5", "", "doze") is refused.
+constexpr const char* kQuantidadeInsert = R"(
+CREATE TRIGGER ProdutosQuantidadeInteira BEFORE INSERT ON Produtos
+WHEN NEW.Quantidade IS NOT NULL AND typeof(NEW.Quantidade) <> 'integer'
+BEGIN
+    SELECT RAISE(ABORT, 'O campo Quantidade por caixa master aceita apenas números inteiros.');
+END)";
+constexpr const char* kQuantidadeUpdate = R"(
+CREATE TRIGGER ProdutosQuantidadeInteiraAlterada BEFORE UPDATE OF Quantidade ON Produtos
+WHEN NEW.Quantidade IS NOT NULL AND typeof(NEW.Quantidade) <> 'integer'
+BEGIN
+    SELECT RAISE(ABORT, 'O campo Quantidade por caixa master aceita apenas números inteiros.');
+END)";
+
 }  // namespace
 
 const TTableDef& EmpresaTable()
@@ -125,8 +140,24 @@ const std::vector<TSchemaStep>& SchemaSteps()
     static const std::vector<TSchemaStep> steps = {
         {1, {kCreateEmpresa, kFirstEmpresa, kKeepEmpresa, kCreateProdutos, kIndexImprimir,
              kCreateRepresentantes}},
+        {2, {kQuantidadeInsert, kQuantidadeUpdate}},
     };
     return steps;
+}
+
+const std::vector<TColumnRule>& ColumnRules()
+{
+    // The CHECK and NOT NULL rules of the tables above, column by column.
+    static const std::vector<TColumnRule> rules = {
+        {kEmpresa, "id", "id", "id <> 1", nullptr, nullptr},
+        {kProdutos, "Referencia", "Referencia", "Referencia IS NULL OR length(trim(Referencia)) = 0", nullptr, nullptr},
+        {kProdutos, "Imprimir", "Imprimir", "Imprimir IS NULL OR Imprimir NOT IN ('True', 'False')", "Referencia",
+         "produto de referência"},
+        {kProdutos, "FotoFormato", "FotoFormato", "FotoFormato IS NOT NULL AND FotoFormato NOT IN ('BMP', 'JPEG')",
+         "Referencia", "produto de referência"},
+        {kProdutos, "Foto", "FotoFormato", "(Foto IS NULL) <> (FotoFormato IS NULL)", "Referencia", "produto de referência"},
+    };
+    return rules;
 }
 
 }  // namespace catalogue

@@ -9,7 +9,7 @@
 
 namespace catalogue {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Table names.
 constexpr const char* kEmpresa = "Empresa";
@@ -22,5 +22,20 @@ const TTableDef& RepresentantesTable();
 
 // Steps from an empty file (version 0) to kSchemaVersion.
 const std::vector<TSchemaStep>& SchemaSteps();
+// The oldest version this program reads as it is: the steps since add only rules for
+// changes, so a file that cannot be upgraded (one opened for reading only) still reads.
+constexpr int kOldestReadableVersion = 1;
+
+// A rule of the schema on one column, for naming the records that break it when a file
+// holds such values (written by another program with the rules switched off).
+struct TColumnRule {
+    const char* Table;
+    const char* Column;      // the column named to the user
+    const char* Shown;       // the column whose value the message quotes
+    const char* Broken;      // SQL condition true for a row that breaks the rule
+    const char* RecordName;  // column that names the record to the user, or null
+    const char* RecordLabel; // UTF-8, as in "produto de referência"
+};
+const std::vector<TColumnRule>& ColumnRules();
 
 }  // namespace catalogue

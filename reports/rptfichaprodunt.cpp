@@ -112,6 +112,7 @@ void TRptFichaProd::Attach()
 {
     // Unbind first: nothing may refer to the data sets about to be freed.
     RlFichaProd->SetDataSet(nullptr);
+    XpDBImage1->SetOnPictureError(nullptr);
     for (const char* name : kFooterTexts)
         Require<TRlDBText>(this, name)->SetDataSet(nullptr);
     sheet_.reset();
@@ -128,6 +129,42 @@ void TRptFichaProd::Attach()
     // Each generation reads the company record again with the products.
     sheet_->SetBeforeFirst([data = companyData_.get()] { data->First(); });
     RlFichaProd->SetDataSet(sheet_.get());
+    // One unreadable photo prints as no photo; the sheet tells the user at the end.
+    XpDBImage1->SetOnPictureError(TRlDBImage::TPictureErrorEvent::Bind(this, &TRptFichaProd::PhotoFailed));
     for (const char* name : kFooterTexts)
         Require<TRlDBText>(this, name)->SetDataSet(companyData_.get());
+}
+
+void TRptFichaProd::PhotoFailed(TRlDBImage*, const AnsiString& reason)
+{
+    if (sheet_)
+        sheet_->PhotoFailed(reason);
+}
+
+const std::vector<TSheetProblem>& TRptFichaProd::Problems() const
+{
+    static const std::vector<TSheetProblem> kNone;
+    return sheet_ ? sheet_->Problems() : kNone;
+}
+
+AnsiString TRptFichaProd::ProblemsMessage() const
+{
+    const std::vector<TSheetProblem>& problems = Problems();
+    AnsiString values, photos, references;
+    for (const TSheetProblem& p : problems) {
+        AnsiString& list = p.Photo ? photos : values;
+        list += "\r\n" + p.Message;
+        if (p.Photo)
+            references += (references.empty() ? "" : ", ") + p.Referencia;
+    }
+    AnsiString out;
+    if (!values.empty())
+        out += Utf8ToAnsi("Estes valores não puderam ser lidos e saíram vazios nas fichas:") + values;
+    if (!photos.empty()) {
+        if (!out.empty())
+            out += "\r\n\r\n";
+        out += Utf8ToAnsi("As fotos destes produtos não puderam ser lidas e as fichas saíram sem foto: ") +
+               references + "." + photos;
+    }
+    return out;
 }

@@ -8,15 +8,17 @@
 #include "report/band.h"
 #include "report/printables.h"
 #include "report/report.h"
+#include "reports/sheetdata.h"
 
 #include <memory>
+#include <vector>
 
 class TCatalogue;
 class TCompanyDataSet;
 class TDataSet;
-class TProductSheetDataSet;
 class TRlCSVFilter;
 class TRlTextFilter;
+class TRlDBImage;
 class TXpDBImage;
 class TXpFilters;
 
@@ -53,6 +55,13 @@ public:
     bool OnlyMarked() const { return onlyMarked_; }
     // The sheet's data: null while no catalogue is attached.
     TProductSheetDataSet* SheetData() const { return sheet_.get(); }
+    // What the last generation could not print: values that do not read as their field
+    // (printed empty) and photos that could not be read (printed as no photo). Every
+    // sheet still printed.
+    const std::vector<TSheetProblem>& Problems() const;
+    // The same as one text for a message box, in the report's single-byte text, CR LF
+    // between lines; empty when there is nothing to tell.
+    AnsiString ProblemsMessage() const;
 
     // The form's components, found by name once the description is loaded.
     TRlReport* RlFichaProd = nullptr;
@@ -68,6 +77,7 @@ public:
 private:
     void ApplyWebAddress();
     void Attach();
+    void PhotoFailed(TRlDBImage* image, const AnsiString& reason);
 
     TNotifyEvent onClose_;
     TCatalogue* store_ = nullptr;

@@ -1,5 +1,6 @@
 #include "reports/sheetdata.h"
 
+#include "base/errors.h"
 #include "data/dataset.h"
 
 namespace {
@@ -71,6 +72,7 @@ const std::vector<AnsiString>& TProductSheetDataSet::ComputedFields()
 
 void TProductSheetDataSet::First()
 {
+    problems_.clear();
     if (beforeFirst_)
         beforeFirst_();
     if (!products_ || !products_->Active())
@@ -97,12 +99,36 @@ bool TProductSheetDataSet::HasField(const AnsiString& name) const
     return products_ && products_->HasField(name);
 }
 
+void TProductSheetDataSet::Problem(const char* field, const AnsiString& message, bool photo) const
+{
+    const TField& f = products_->FieldByName(field);
+    const AnsiString reference = Utf8ToAnsi(products_->FieldByName("Referencia").AsString());
+    const AnsiString label = Utf8ToAnsi(f.Def().Label);
+    for (const TSheetProblem& p : problems_)
+        if (p.Referencia == reference && p.Field == label)
+            return;
+    problems_.push_back({reference, label, Utf8ToAnsi("Produto \"") + reference + "\": " + message, photo});
+}
+
+void TProductSheetDataSet::PhotoFailed(const AnsiString& reason)
+{
+    if (!products_ || !products_->Active() || products_->Eof())
+        return;
+    Problem("Foto", Utf8ToAnsi("não foi possível ler a foto (") + reason + ").", true);
+}
+
 std::optional<TDecimal> TProductSheetDataSet::Decimal(const char* field) const
 {
     const TField& f = products_->FieldByName(field);
-    if (f.IsNull())
+    // A blank text (written by another program) is no value, as null is.
+    if (f.IsNull() || Trim(f.AsString()).empty())
         return std::nullopt;
-    return f.AsDecimal();
+    try {
+        return f.AsDecimal();
+    } catch (const EConvertError& e) {
+        Problem(field, e.Message() + Utf8ToAnsi(" O campo saiu vazio na ficha."), false);
+        return std::nullopt;
+    }
 }
 
 std::string TProductSheetDataSet::Measure(const char* field) const
@@ -139,10 +165,18 @@ AnsiString TProductSheetDataSet::FieldText(const AnsiString& name) const
     if (is(kDimensoes))
         return Dimensions("Largura", "Prof", "Altura");
     if (is(kQuantidade)) {
-        const TField& f = products_->FieldByName("Quantidade");
-        if (f.IsNull())
+        const auto v = Decimal("Quantidade");
+        if (!v)
             return {};
-        const std::int64_t n = f.AsInteger();
+        if (v->Scale() > 0 && v->Rounded(0) != *v) {
+            Problem("Quantidade",
+                    Utf8ToAnsi("\"" + products_->FieldByName("Quantidade").AsString() +
+                               "\" não é um número inteiro válido para o campo " +
+                               products_->FieldByName("Quantidade").Def().Label + ". O campo saiu vazio na ficha."),
+                    false);
+            return {};
+        }
+        const std::int64_t n = v->Rounded(0).Units();
         return std::to_string(n) + (n == 1 ? " unidade" : " unidades");
     }
     if (is(kPesoMaster))

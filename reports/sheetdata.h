@@ -24,8 +24,18 @@ std::string FormatMoney(const TDecimal& value);
 // A percentage: the figure as FormatMeasure writes it, followed by "%" ("10%", "12,5%").
 std::string FormatPercent(const TDecimal& value);
 
+// A value of one product that its sheet could not print: the field prints empty (the
+// photo prints as no photo) and the other sheets print as usual.
+struct TSheetProblem {
+    AnsiString Referencia;
+    AnsiString Field;    // the field's label ("Conteúdo", "Foto")
+    AnsiString Message;  // the sentence for the user, naming the product and the field
+    bool Photo = false;
+};
+
 // The product records, one per sheet, with the computed fields below besides the table's
-// own (texts in Windows-1252; an empty value gives an empty text).
+// own (texts in Windows-1252; an empty value gives an empty text). A stored value that
+// does not read as its field's kind prints empty and is kept in Problems().
 class TProductSheetDataSet : public IRlDataSet {
 public:
     // Computed fields.
@@ -57,13 +67,22 @@ public:
     // company record with it).
     void SetBeforeFirst(std::function<void()> fn) { beforeFirst_ = std::move(fn); }
 
+    // What the generation so far could not print, once per product and field, in the
+    // order met; First() starts the list again.
+    const std::vector<TSheetProblem>& Problems() const { return problems_; }
+    // The current product's photo could not be read (`reason`, the picture's error).
+    void PhotoFailed(const AnsiString& reason);
+
 private:
     std::optional<TDecimal> Decimal(const char* field) const;
+    void Problem(const char* field, const AnsiString& message, bool photo) const;
     std::string Measure(const char* field) const;
     std::string Dimensions(const char* w, const char* d, const char* h) const;
 
     TDataSet* products_;
     std::function<void()> beforeFirst_;
+    // Found while texts are read, which the report engine does through const calls.
+    mutable std::vector<TSheetProblem> problems_;
 };
 
 // The one company record, with joined lines besides the table's own fields. It starts on

@@ -29,19 +29,41 @@ int ExportSheets(const std::string& dbFile, const std::string& outDir, const std
     fs::create_directories(outDir);
 
     XpExportStart();
-    TCatalogue store(dbFile);
+    // Only read: a write-protected catalogue exports, and nothing is made of a file that
+    // is not one.
+    TDatabase::Options readOnly;
+    readOnly.ReadOnly = true;
+    TCatalogue store(dbFile, readOnly);
+    int status = 0;
+    for (const AnsiString& warning : store.Warnings()) {
+        std::fprintf(stderr, "sample-export: %s\n", AnsiToUtf8(warning).c_str());
+        status = 1;
+    }
     // Declared after the store: the forms go first.
     TComponent owner(nullptr);
     CreateReportForms(&owner, &store);
 
-    TRlReport& sheets = *RptFichaProd->RlFichaProd;
-    sheets.Prepare();
-    std::printf("Fichas de produto: %d pages\n", sheets.Printer()->PageCount());
-    int status = ExportThroughLibrary(sheets, outDir, "ficha", only);
+    // The letterhead uses no product: whatever happens to the sheets, it is written.
+    try {
+        TRlReport& sheets = *RptFichaProd->RlFichaProd;
+        sheets.Prepare();
+        std::printf("Fichas de produto: %d pages\n", sheets.Printer()->PageCount());
+        status |= ExportThroughLibrary(sheets, outDir, "ficha", only);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sample-export: %s\n", AnsiToUtf8(e.what()).c_str());
+        status = 1;
+    }
 
     TRlReport& letterhead = *RptTimbrado->RlTimbrado;
     letterhead.Prepare();
     std::printf("Papel timbrado: %d page\n", letterhead.Printer()->PageCount());
     status |= ExportThroughLibrary(letterhead, outDir, "timbrado", only);
+
+    // Told once, at the end: what the sheets printed empty.
+    const AnsiString problems = RptFichaProd->ProblemsMessage();
+    if (!problems.empty()) {
+        std::fprintf(stderr, "sample-export: %s\n", AnsiToUtf8(problems).c_str());
+        status = 1;
+    }
     return status;
 }

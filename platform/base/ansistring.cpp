@@ -30,8 +30,6 @@ char UnicodeToByte(char32_t u)
     for (size_t i = 0; i < kHigh.size(); ++i)
         if (kHigh[i] && kHigh[i] == u)
             return char(0x80 + i);
-    if (u >= 0x80 && u <= 0x9F) // the undefined bytes round-trip as themselves
-        return char(u);
     return '?';
 }
 
@@ -93,6 +91,16 @@ AnsiString Utf8ToAnsi(std::string_view utf8)
 std::string AnsiToUtf8(std::string_view ansi)
 {
     return AnsiToQString(ansi).toUtf8().toStdString();
+}
+
+AnsiString WithoutControlCharacters(std::string_view s)
+{
+    AnsiString out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n')
+            out.push_back(c);
+    return out;
 }
 
 AnsiString AnsiUpperCase(std::string_view s)

@@ -8,7 +8,8 @@
 
 using AnsiString = std::string;
 
-// Windows-1252 <-> Unicode. Characters outside Windows-1252 become '?'.
+// Windows-1252 <-> Unicode. Characters outside Windows-1252 become '?', the C1 controls
+// U+0080..U+009F among them (their bytes are other characters in Windows-1252).
 AnsiString Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
 QString AnsiToQString(std::string_view ansi);
@@ -20,6 +21,10 @@ AnsiString AnsiUpperCase(std::string_view s);
 AnsiString AnsiLowerCase(std::string_view s);
 bool AnsiSameText(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
+
+// A stored value as report text takes: control characters (NUL, 0x01..0x1F) dropped
+// but tab, CR and LF, which the labels lay out; readers of the exports reject the rest.
+AnsiString WithoutControlCharacters(std::string_view s);
 
 AnsiString Trim(std::string_view s);
 AnsiString IntToStr(long long v);

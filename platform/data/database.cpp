@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,12 +64,20 @@ void TDatabase::Open(const std::string& path, const Options& options)
 {
     Close();
     path_ = path;
+    readOnly_ = options.ReadOnly;
+    ruleViolations_.clear();
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode))
         throw EDatabaseError(WithDetail(kCannotOpenText, path, "não é um arquivo"));
-    // Never create over an existing file: a damaged one must stay as it is.
-    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
+    if (!existed && options.ReadOnly)
+        throw EDatabaseError(WithDetail(kCannotOpenText, path, "o arquivo não existe"));
+    // Never create over an existing file: a damaged one must stay as it is. A reader
+    // of a file it may write still opens it for writing, with every change refused
+    // (query_only below): only then does closing clean up the journal files.
+    const bool writable = existed && ::access(path.c_str(), W_OK) == 0;
+    const int flags = options.ReadOnly && !writable ? SQLITE_OPEN_READONLY
+                                                    : SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -82,7 +91,7 @@ void TDatabase::Open(const std::string& path, const Options& options)
     try {
         // SQLite quietly opens a write-protected file for reading only; every later
         // change would fail, so say it now.
-        if (sqlite3_db_readonly(db_, "main") == 1)
+        if (!options.ReadOnly && sqlite3_db_readonly(db_, "main") == 1)
             throw EDatabaseError(WithDetail(kReadOnlyText, path, ""));
         Configure(options, existed);
     } catch (...) {
@@ -95,22 +104,43 @@ void TDatabase::Configure(const Options& options, bool existed)
 {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, options.BusyTimeoutMs);
+    if (options.ReadOnly)
+        Exec("PRAGMA query_only = 1");
     if (existed) {
         // Reads only: a file that is not a database fails here before anything is written.
         TStatement probe(*this, "SELECT count(*) FROM sqlite_master");
         probe.Step();
-        if (options.QuickCheck) {
-            TStatement check(*this, "PRAGMA quick_check");
-            if (check.Step()) {
-                const std::string first = check.Text(0);
-                if (first != "ok")
-                    throw EDatabaseDamaged(WithDetail(kDamagedText, path_, first));
-            }
-        }
+        if (options.QuickCheck)
+            QuickCheck();
     }
     Exec("PRAGMA foreign_keys=ON");
-    if (options.Wal)
+    if (options.Wal && !options.ReadOnly)
         UseWalJournal();
+}
+
+namespace {
+
+// The check's lines about a value that breaks a rule of its table, as opposed to damage.
+bool IsRuleViolation(const std::string& line)
+{
+    return line.rfind("CHECK constraint failed in ", 0) == 0 || line.rfind("NULL value in ", 0) == 0;
+}
+
+}  // namespace
+
+void TDatabase::QuickCheck()
+{
+    TStatement check(*this, "PRAGMA quick_check");
+    std::vector<std::string> violations;
+    while (check.Step()) {
+        const std::string line = check.Text(0);
+        if (line == "ok")
+            break;
+        if (!IsRuleViolation(line))
+            throw EDatabaseDamaged(WithDetail(kDamagedText, path_, line));
+        violations.push_back(line);
+    }
+    ruleViolations_ = std::move(violations);
 }
 
 void TDatabase::UseWalJournal()

@@ -47,6 +47,9 @@ public:
         // Switch to the WAL journal on opening; false leaves it to UseWalJournal, so that
         // a file can be checked before anything is written to it.
         bool Wal = true;
+        // For reading only: an existing file is opened without any write (no journal
+        // switch, no upgrade), so a write-protected file can be read; a missing one raises.
+        bool ReadOnly = false;
     };
 
     TDatabase() = default;
@@ -56,12 +59,17 @@ public:
 
     // Opens `path` (UTF-8), creating an empty database when the file does not exist.
     // An existing file that is not a sound SQLite database raises EDatabaseDamaged and is
-    // not written to.
+    // not written to. Values that break a table's rules in a sound file do not make it
+    // damaged: the check's lines about them are kept in RuleViolations().
     void Open(const std::string& path, const Options& options);
     void Open(const std::string& path) { Open(path, Options()); }
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
+    bool ReadOnly() const { return readOnly_; }
     const std::string& Path() const { return path_; }
+    // The integrity check's lines about stored values that break a rule ("CHECK
+    // constraint failed in Produtos", "NULL value in Produtos.Referencia").
+    const std::vector<std::string>& RuleViolations() const { return ruleViolations_; }
 
     void UseWalJournal();
 
@@ -93,12 +101,15 @@ public:
 
 private:
     void Configure(const Options& options, bool existed);
+    void QuickCheck();
 
     friend class TTransaction;
     sqlite3* db_ = nullptr;
     std::uint64_t stamp_ = 0;
     std::int64_t dataVersion_ = -1;
     std::string path_;
+    bool readOnly_ = false;
+    std::vector<std::string> ruleViolations_;
 };
 
 // A prepared statement. Parameters are numbered from 1, columns from 0.

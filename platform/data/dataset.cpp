@@ -8,6 +8,7 @@
 #include "graphics/graphic.h"
 #include "graphics/jpeg.h"
 #include "graphics/picture.h"
+#include "graphics/picture_limits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char* kFormatBmp = "BMP";
+constexpr std::size_t kMaxCachedPictureBytes = 16u << 20;
 constexpr const char* kFormatJpeg = "JPEG";
 
 AnsiString Msg(const std::string& utf8) { return Utf8ToAnsi(utf8); }
@@ -215,6 +217,9 @@ void TField::LoadPictureFromFile(const std::string& fileNameUtf8)
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringToAnsi(name));
+    // Refused before the whole file is read.
+    if (format == kFormatBmp && file.size() > picture_limits::kMaxBitmapFileBytes)
+        throw EInvalidGraphic(picture_limits::BitmapFileTooLargeMessage(0, 0, file.size()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(QStringToAnsi(name));
@@ -494,6 +499,9 @@ std::string TDataSet::PictureBytes(int field) const
                            def_.Key + " = ?");
     st.Bind(1, key);
     std::string bytes = st.Step() ? st.Blob(0) : std::string();
+    // A large photo is not kept twice: it is read again when asked for again.
+    if (bytes.size() > kMaxCachedPictureBytes)
+        return bytes;
     cachedKey_ = key;
     cachedField_ = field;
     cachedBytes_ = bytes;
@@ -687,6 +695,10 @@ void TDataSet::Validate() const
         const auto& v = edit_.Values[i];
         if (f.Required && (!v || TrimBlanks(*v).empty()))
             throw EDatabaseConstraint(Msg("O campo " + std::string(f.Label) + " é obrigatório."));
+        // A value read from the file as another program wrote it is checked again.
+        if (f.Type == TFieldType::ftInteger && v && !TrimBlanks(*v).empty() && !ParseInteger(*v))
+            throw EDatabaseConstraint(Msg(Quoted(*v) + " não é um número inteiro válido para o campo " +
+                                          EndingWith(f.Label)));
     }
 }
 
@@ -740,7 +752,11 @@ void TDataSet::WriteRecord()
             else
                 st.Bind(n, nullptr);
         } else if (b.Type == TFieldType::ftInteger && b.Text->has_value()) {
-            st.Bind(n, std::stoll(**b.Text));
+            // Checked by Validate; a blank one (read from the file) is no value.
+            if (const auto v = ParseInteger(**b.Text))
+                st.Bind(n, *v);
+            else
+                st.Bind(n, nullptr);
         } else {
             st.Bind(n, *b.Text);
         }
@@ -841,7 +857,7 @@ AnsiString TDataSet::FieldText(const AnsiString& name) const
     const int i = def_.IndexOf(AnsiToUtf8(name));
     if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type == TFieldType::ftPicture)
         return {};
-    return fields_[std::size_t(i)]->AsAnsiString();
+    return WithoutControlCharacters(fields_[std::size_t(i)]->AsAnsiString());
 }
 
 std::string TDataSet::FieldBytes(const AnsiString& name) const

@@ -282,9 +282,18 @@ void TBitmap::LoadFromStream(TStream& stream)
     std::int64_t remaining = stream.Size() - stream.Position();
     if (remaining <= 0)
         throw EInvalidGraphic("Bitmap image is not valid");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(remaining));
-    stream.ReadBuffer(bytes.data(), remaining);
-    TDecodedBmp decoded = DecodeBmp(bytes.data(), bytes.size());
+    TDecodedBmp decoded;
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        // Read in place: a photo's file is large, and a copy of it would double it.
+        const std::string_view all = memory->View();
+        decoded = DecodeBmp(reinterpret_cast<const std::uint8_t*>(all.data()) + stream.Position(),
+                            std::size_t(remaining));
+        stream.SetPosition(stream.Size());
+    } else {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(remaining));
+        stream.ReadBuffer(bytes.data(), remaining);
+        decoded = DecodeBmp(bytes.data(), bytes.size());
+    }
     FlushCanvas();
     image_ = std::move(decoded.Image);
     format_ = decoded.Format;

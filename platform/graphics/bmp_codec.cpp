@@ -4,7 +4,9 @@
 
 #include "base/errors.h"
 #include "graphics/palette.h"
+#include "graphics/picture_limits.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -29,9 +31,8 @@ constexpr std::uint32_t kMask565Red = 0xF800;
 constexpr std::uint32_t kMask565Green = 0x07E0;
 constexpr std::uint32_t kMask565Blue = 0x001F;
 
-// Limits that keep a damaged or hostile file from asking for a huge allocation.
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
+// The largest side a bitmap may have; the number of pixels is limited with the photos'.
+constexpr std::int64_t kMaxSide = 65535;
 
 const char* const kInvalidBitmap = "Bitmap image is not valid";
 
@@ -291,8 +292,12 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
     bool topDown = height < 0;
     if (topDown)
         height = -height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+    if (width <= 0 || height <= 0)
         Invalid();
+    if (std::int64_t(size) > picture_limits::kMaxBitmapFileBytes)
+        throw EInvalidGraphic(picture_limits::BitmapFileTooLargeMessage(width, height, std::int64_t(size)));
+    if (width > kMaxSide || height > kMaxSide || width * height > picture_limits::kMaxPixels)
+        throw EInvalidGraphic(picture_limits::TooLargeMessage(width, height));
 
     // Colour table.
     std::vector<QRgb> palette;
@@ -329,13 +334,9 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
     if (!r.Has(offBits, std::size_t(pixelBytes)))
         Invalid();
 
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull())
-        Invalid();
-    for (std::int64_t row = 0; row < height; ++row) {
+    // One row of the file (counted from its start) as pixels.
+    auto readRow = [&](std::int64_t row, QRgb* dst) {
         const std::uint8_t* src = r.At(offBits + std::size_t(row) * rowSize);
-        int y = int(topDown ? row : height - 1 - row);
-        QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (std::int64_t x = 0; x < width; ++x) {
             switch (bpp) {
             case 1:
@@ -364,8 +365,50 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
             }
             }
         }
+    };
+    auto fileRow = [&](std::int64_t y) { return topDown ? y : height - 1 - y; };
+
+    const int k = picture_limits::BitmapReduction(width, height);
+    if (k > 1) {
+        // A large bitmap is read a few rows at a time into the mean of each k x k block.
+        const std::int64_t outWidth = (width + k - 1) / k, outHeight = (height + k - 1) / k;
+        QImage image(int(outWidth), int(outHeight), QImage::Format_RGB32);
+        if (image.isNull())
+            Invalid();
+        std::vector<QRgb> row(static_cast<std::size_t>(width));
+        std::vector<std::uint32_t> sums(static_cast<std::size_t>(outWidth) * 3);
+        for (std::int64_t oy = 0; oy < outHeight; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            const std::int64_t y0 = oy * k, y1 = std::min<std::int64_t>(height, y0 + k);
+            for (std::int64_t y = y0; y < y1; ++y) {
+                readRow(fileRow(y), row.data());
+                for (std::int64_t x = 0; x < width; ++x) {
+                    std::uint32_t* sum = &sums[std::size_t(x / k) * 3];
+                    sum[0] += std::uint32_t(qRed(row[std::size_t(x)]));
+                    sum[1] += std::uint32_t(qGreen(row[std::size_t(x)]));
+                    sum[2] += std::uint32_t(qBlue(row[std::size_t(x)]));
+                }
+            }
+            QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(int(oy)));
+            for (std::int64_t ox = 0; ox < outWidth; ++ox) {
+                const std::uint32_t cols = std::uint32_t(std::min<std::int64_t>(width, (ox + 1) * k) - ox * k);
+                const std::uint32_t n = cols * std::uint32_t(y1 - y0);
+                const std::uint32_t* sum = &sums[std::size_t(ox) * 3];
+                dst[ox] = qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n));
+            }
+        }
+        // Mean colours are no longer those of a colour table or of 16 bits.
+        TDecodedBmp reduced;
+        reduced.Image = std::move(image);
+        reduced.Format = pf24bit;
+        return reduced;
     }
 
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        Invalid();
+    for (std::int64_t y = 0; y < height; ++y)
+        readRow(fileRow(y), reinterpret_cast<QRgb*>(image.scanLine(int(y))));
     TDecodedBmp result;
     result.Image = std::move(image);
     switch (bpp) {

@@ -3,15 +3,16 @@
 #include "base/errors.h"
 #include "graphics/bitmap.h"
 #include "graphics/jpeg_shim.h"
+#include "graphics/picture_limits.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <string>
 
 namespace {
-
-constexpr long long kMaxJpegPixels = 1LL << 26;
 
 [[noreturn]] void JpegError(const char* message)
 {
@@ -37,37 +38,62 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool prog
     return data;
 }
 
+namespace {
+
+int ScaleFor(long long width, long long height) { return picture_limits::JpegScaleEighths(width, height); }
+
+[[noreturn]] void DecodeFailed(JpegShimFailure failure, long long width, long long height, const char* message)
+{
+    if (failure == JpegShimFailure::TooManyPixels)
+        throw EInvalidGraphic(picture_limits::TooLargeMessage(width, height));
+    if (failure == JpegShimFailure::TooMuchMemory)
+        throw EInvalidGraphic(Utf8ToAnsi(
+            "A foto de " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels precisaria de mais de " + std::to_string(kJpegMaxDecoderMemory / (1024 * 1024)) +
+            " MB de memória para ser lida (uma foto JPEG progressiva é lida inteira); salve-a menor ou como JPEG "
+            "comum."));
+    JpegError(message);
+}
+
+}  // namespace
+
 QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
 {
     if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         throw EInvalidGraphic("JPEG error: not a JPEG file");
     int width = 0, height = 0, components = 0;
+    long long imageWidth = 0, imageHeight = 0;
+    JpegShimFailure failure = JpegShimFailure::None;
     char message[kJpegMessageSize];
-    JpegShimDecoder* decoder =
-        JpegShimDecodeStart(data, (unsigned long)size, kMaxJpegPixels, &width, &height, &components, message);
+    JpegShimDecoder* decoder = JpegShimDecodeStart(data, (unsigned long)size, picture_limits::kMaxPixels, ScaleFor,
+                                                   &imageWidth, &imageHeight, &width, &height, &components,
+                                                   &failure, message);
     if (!decoder)
-        JpegError(message);
+        DecodeFailed(failure, imageWidth, imageHeight, message);
     if (components != 3 && components != 4) {
         JpegShimDecodeAbort(decoder);
         throw EInvalidGraphic("JPEG error: unsupported colour space");
     }
-    std::vector<unsigned char> pixels;
+    // Colour rows go straight into the image; CMYK rows need converting first.
+    QImage image(width, height, QImage::Format_RGB888);
+    std::vector<unsigned char> cmyk;
     try {
-        pixels.resize(std::size_t(width) * std::size_t(height) * std::size_t(components));
+        if (image.isNull())
+            throw std::bad_alloc();
+        if (components == 4)
+            cmyk.resize(std::size_t(width) * std::size_t(height) * 4);
     } catch (...) {
         JpegShimDecodeAbort(decoder);
         throw;
     }
-    std::size_t stride = std::size_t(width) * std::size_t(components);
-    if (!JpegShimDecodeRows(decoder, pixels.data(), stride, message))
-        JpegError(message);
-    QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* src = pixels.data() + std::size_t(y) * stride;
-        unsigned char* dst = image.scanLine(y);
-        if (components == 3) {
-            std::copy(src, src + stride, dst);
-        } else {
+    unsigned char* target = components == 3 ? image.bits() : cmyk.data();
+    const std::size_t stride = components == 3 ? std::size_t(image.bytesPerLine()) : std::size_t(width) * 4;
+    if (!JpegShimDecodeRows(decoder, target, stride, &failure, message))
+        DecodeFailed(failure, imageWidth, imageHeight, message);
+    if (components == 4) {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* src = cmyk.data() + std::size_t(y) * stride;
+            unsigned char* dst = image.scanLine(y);
             // Adobe files store CMYK inverted.
             for (int x = 0; x < width; ++x) {
                 int c = src[4 * x], m = src[4 * x + 1], yy = src[4 * x + 2], k = src[4 * x + 3];

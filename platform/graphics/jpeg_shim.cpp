@@ -10,8 +10,6 @@
 
 namespace {
 
-// Enough for the largest page or photo, far below what a damaged header could claim.
-constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
 // A progressive file with more scans than this is damaged or hostile.
 constexpr int kMaxScans = 1000;
 
@@ -19,7 +17,22 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[kJpegMessageSize];
+    bool tooManyPixels;
 };
+
+JpegShimFailure FailureOf(const ErrorManager& err)
+{
+    if (err.tooManyPixels)
+        return JpegShimFailure::TooManyPixels;
+    switch (err.pub.msg_code) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
+    case JERR_TFILE_CREATE:
+        return JpegShimFailure::TooMuchMemory;
+    default:
+        return JpegShimFailure::Damaged;
+    }
+}
 
 void ErrorExit(j_common_ptr cinfo)
 {
@@ -39,6 +52,7 @@ void InitErrors(ErrorManager& err)
     err.pub.error_exit = ErrorExit;
     err.pub.output_message = OutputMessage;
     err.message[0] = '\0';
+    err.tooManyPixels = false;
 }
 
 void CopyMessage(const ErrorManager& err, char (&message)[kJpegMessageSize])
@@ -120,24 +134,29 @@ void ProgressMonitor(j_common_ptr cinfo)
 }  // namespace
 
 JpegShimDecoder* JpegShimDecodeStart(const unsigned char* data, unsigned long size, long long maxPixels,
-                                     int* width, int* height, int* components,
-                                     char (&message)[kJpegMessageSize])
+                                     int (*scaleEighths)(long long width, long long height), long long* imageWidth,
+                                     long long* imageHeight, int* width, int* height, int* components,
+                                     JpegShimFailure* failure, char (&message)[kJpegMessageSize])
 {
+    *failure = JpegShimFailure::None;
+    *imageWidth = *imageHeight = 0;
     JpegShimDecoder* volatile d = static_cast<JpegShimDecoder*>(std::calloc(1, sizeof(JpegShimDecoder)));
     if (!d) {
         std::snprintf(message, kJpegMessageSize, "Out of memory");
+        *failure = JpegShimFailure::TooMuchMemory;
         return nullptr;
     }
     InitErrors(d->err);
     d->cinfo.err = &d->err.pub;
     if (setjmp(d->err.jump)) {
+        *failure = FailureOf(d->err);
         CopyMessage(d->err, message);
         jpeg_destroy_decompress(&d->cinfo);
         std::free(d);
         return nullptr;
     }
     jpeg_create_decompress(&d->cinfo);
-    d->cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    d->cinfo.mem->max_memory_to_use = kJpegMaxDecoderMemory;
     d->progress.progress_monitor = ProgressMonitor;
     d->cinfo.progress = &d->progress;
     jpeg_mem_src(&d->cinfo, data, size);
@@ -151,9 +170,17 @@ JpegShimDecoder* JpegShimDecodeStart(const unsigned char* data, unsigned long si
         d->cinfo.out_color_space = JCS_RGB;
         break;
     }
-    long long pixels = (long long)d->cinfo.image_width * (long long)d->cinfo.image_height;
-    if (d->cinfo.image_width == 0 || d->cinfo.image_height == 0 || pixels > maxPixels)
+    *imageWidth = (long long)d->cinfo.image_width;
+    *imageHeight = (long long)d->cinfo.image_height;
+    long long pixels = *imageWidth * *imageHeight;
+    if (d->cinfo.image_width == 0 || d->cinfo.image_height == 0)
+        ERREXIT(&d->cinfo, JERR_EMPTY_IMAGE);
+    if (pixels > maxPixels) {
+        d->err.tooManyPixels = true;
         ERREXIT(&d->cinfo, JERR_IMAGE_TOO_BIG);
+    }
+    d->cinfo.scale_num = (unsigned int)scaleEighths(*imageWidth, *imageHeight);
+    d->cinfo.scale_denom = 8;
     jpeg_start_decompress(&d->cinfo);
     *width = int(d->cinfo.output_width);
     *height = int(d->cinfo.output_height);
@@ -162,9 +189,11 @@ JpegShimDecoder* JpegShimDecodeStart(const unsigned char* data, unsigned long si
 }
 
 bool JpegShimDecodeRows(JpegShimDecoder* d, unsigned char* pixels, std::size_t stride,
-                        char (&message)[kJpegMessageSize])
+                        JpegShimFailure* failure, char (&message)[kJpegMessageSize])
 {
+    *failure = JpegShimFailure::None;
     if (setjmp(d->err.jump)) {
+        *failure = FailureOf(d->err);
         CopyMessage(d->err, message);
         jpeg_destroy_decompress(&d->cinfo);
         std::free(d);

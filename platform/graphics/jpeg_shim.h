@@ -12,13 +12,21 @@ bool JpegShimCompress(const unsigned char* rgb, int width, int height, int strid
                       bool progressive, unsigned char** out, unsigned long* outSize,
                       char (&message)[kJpegMessageSize]);
 
+// Why a decoding failed.
+enum class JpegShimFailure { None, Damaged, TooManyPixels, TooMuchMemory };
+
 // Decoding in two steps so the caller allocates the pixels outside libjpeg's frames.
+// `scaleEighths` gives the output scale (n of 8) for the picture's own size, which
+// *imageWidth and *imageHeight receive; *width and *height are the output's.
 struct JpegShimDecoder;
 JpegShimDecoder* JpegShimDecodeStart(const unsigned char* data, unsigned long size, long long maxPixels,
-                                     int* width, int* height, int* components,
-                                     char (&message)[kJpegMessageSize]);
+                                     int (*scaleEighths)(long long width, long long height), long long* imageWidth,
+                                     long long* imageHeight, int* width, int* height, int* components,
+                                     JpegShimFailure* failure, char (&message)[kJpegMessageSize]);
 // Writes height rows of width * components bytes, `stride` apart; frees the decoder.
 bool JpegShimDecodeRows(JpegShimDecoder* decoder, unsigned char* pixels, std::size_t stride,
-                        char (&message)[kJpegMessageSize]);
+                        JpegShimFailure* failure, char (&message)[kJpegMessageSize]);
+// Memory libjpeg may take for one picture (a progressive file keeps all its coefficients).
+constexpr long kJpegMaxDecoderMemory = 160L * 1024 * 1024;
 // Frees a decoder that will not be finished.
 void JpegShimDecodeAbort(JpegShimDecoder* decoder);

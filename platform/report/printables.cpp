@@ -556,7 +556,16 @@ void TRlDBImage::LoadPicture()
     stream.WriteBuffer(bytes.data(), bytes.size());
     stream.SetPosition(0);
     TPicture loaded;
-    loaded.LoadFromStream(stream);
+    try {
+        loaded.LoadFromStream(stream);
+    } catch (const EInvalidGraphic& e) {
+        if (!onPictureError_)
+            throw;
+        picture_->Assign(nullptr);
+        bytes_.clear();
+        onPictureError_(this, e.Message());
+        return;
+    }
     picture_->Assign(&loaded);
     bytes_ = std::move(bytes);
 }

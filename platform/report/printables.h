@@ -292,13 +292,20 @@ public:
     // the field held none).
     TPicture& Picture() { return *picture_; }
     const TPicture& Picture() const { return *picture_; }
-    // Loads the current record's picture; a damaged image raises EInvalidGraphic.
+    // Loads the current record's picture; a damaged image raises EInvalidGraphic, unless
+    // OnPictureError is assigned: then the handler hears the message and the picture is
+    // empty, so one unreadable photo does not end the report.
     void LoadPicture();
     void PrintAt(int OffsetX, int OffsetY) override;
     void Notification(TComponent* component, TOperation operation) override;
 
+    using TPictureErrorEvent = TEvent<TRlDBImage*, const AnsiString&>;
+    const TPictureErrorEvent& OnPictureError() const { return onPictureError_; }
+    void SetOnPictureError(TPictureErrorEvent e) { onPictureError_ = std::move(e); }
+
 private:
     std::unique_ptr<TPicture> picture_;
+    TPictureErrorEvent onPictureError_;
     // The file bytes of the picture held, packed for the pages that are kept.
     std::string bytes_;
 };

@@ -45,6 +45,39 @@ TEST(AnsiText, RoundTripsWindows1252AndReplacesTheRest)
     EXPECT_EQ(IntToStrPadded(10000, 4), "10000");
 }
 
+TEST(AnsiText, C1ControlsBecomeAQuestionMarkNotTheSymbolsOfTheirBytes)
+{
+    struct Case {
+        const char* utf8;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"a\u0080b", "a?b"},         // byte 0x80 would be the euro sign
+        {"\u0081\u008D\u0090", "???"},  // bytes Windows-1252 leaves undefined
+        {"x\u009Fy", "x?y"},         // byte 0x9F would be "Y" with diaeresis
+        {"\u20AC\u0178", "\x80\x9F"},  // the real symbols keep their bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8ToAnsi(c.utf8), c.expected) << c.utf8;
+}
+
+TEST(AnsiText, ControlCharactersAreDroppedButTabAndLineBreaks)
+{
+    struct Case {
+        std::string in;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {std::string("a\0b", 3), "ab"},
+        {"x\x01\x07\x1By\x1F", "xy"},
+        {"col\tcol\r\nnext\nline", "col\tcol\r\nnext\nline"},
+        {"\x80\xE9 ~\x7F", "\x80\xE9 ~\x7F"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithoutControlCharacters(c.in), c.expected);
+}
+
 TEST(Streams, MemoryAndFile)
 {
     TMemoryStream m;

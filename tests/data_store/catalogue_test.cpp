@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -576,6 +578,9 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
     WriteBytes(dir.Path("jpeg-com-nome.bmp"), JpegBytes(4, 4));
     WriteBytes(dir.Path("quebrada.jpg"), "\xFF\xD8\xFF\xE0 cut");
     WriteBytes(dir.Path("foto.gif"), "GIF89a");
+    // A bitmap file beyond the size limit (sparse: it takes no room on the disk).
+    WriteBytes(dir.Path("enorme.bmp"), good);
+    std::filesystem::resize_file(dir.Path("enorme.bmp"), 65u << 20);
 
     TCatalogue store(path);
     auto products = store.Products();
@@ -591,6 +596,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
         {"jpeg-com-nome.bmp", nullptr},
         {"quebrada.jpg", nullptr},
         {"foto.gif", "Unknown picture file extension (.gif)"},
+        {"enorme.bmp", "o limite para bitmaps \xE9 de 64 MB"},
     };
     products->Edit();
     for (const Case& c : cases) {
@@ -599,7 +605,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
             ADD_FAILURE() << c.file << " loaded";
         } catch (const EInvalidGraphic& e) {
             if (c.message)
-                EXPECT_EQ(e.Message(), c.message);
+                EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
         }
         EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == good) << c.file;
         EXPECT_FALSE(products->Modified()) << c.file;
@@ -710,6 +716,145 @@ TEST_F(CatalogueTest, AForeignOrNewerDatabaseIsRefusedAndKept)
         EXPECT_THROW(TCatalogue store(file), EDatabaseError) << c.name;
         EXPECT_TRUE(ReadBytes(file) == before) << c.name << ": the file was changed";
     }
+}
+
+// Runs SQL on the file as another program would, the tables' rules switched off.
+void RawSql(const std::string& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TDatabase::Options ReadOnly()
+{
+    TDatabase::Options o;
+    o.ReadOnly = true;
+    return o;
+}
+
+TEST_F(CatalogueTest, AFileThatIsNotACatalogueIsRefusedForReadingAndKept)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"zero bytes", ""}, {"text", "Referencia;Descricao\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Path(std::string(c.name) + ".db");
+        WriteBytes(file, c.bytes);
+        EXPECT_THROW(TCatalogue store(file, ReadOnly()), EDatabaseError);
+        EXPECT_TRUE(ReadBytes(file) == c.bytes) << "the file was changed";
+    }
+    EXPECT_THROW(TCatalogue store(dir.Path("missing.db"), ReadOnly()), EDatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("missing.db")));
+}
+
+TEST_F(CatalogueTest, AReaderChangesNothingAndIsRefusedEveryWrite)
+{
+    {
+        TCatalogue store(path);
+        auto products = store.Products();
+        AddProduct(*products, "A-1", "True");
+    }
+    const std::string before = ReadBytes(path);
+    TCatalogue reader(path, ReadOnly());
+    auto products = reader.Products();
+    EXPECT_EQ(References(*products), (std::vector<std::string>{"A-1"}));
+    products->Edit();
+    products->FieldByName("Descricao").SetAsString("mudada");
+    EXPECT_THROW(products->Post(), EDatabaseError);
+    EXPECT_THROW(reader.SetAllPrintFlags(false), EDatabaseError);
+    EXPECT_TRUE(ReadBytes(path) == before);
+}
+
+TEST_F(CatalogueTest, AValueOutsideTheRulesIsNamedByTableColumnAndRecordAndTheFileOpens)
+{
+    struct Case {
+        const char* sql;
+        std::vector<std::string> parts;  // what the one warning names
+    };
+    const Case cases[] = {
+        {"UPDATE Produtos SET Imprimir = 'Yes' WHERE Referencia = 'B-2'", {"Produtos", "Imprimir", "\"B-2\"", "\"Yes\""}},
+        {"UPDATE Produtos SET FotoFormato = 'GIF', Foto = x'00' WHERE Referencia = 'A-1'",
+         {"Produtos", "FotoFormato", "\"A-1\"", "\"GIF\""}},
+        {"UPDATE Produtos SET Referencia = '  ' WHERE Referencia = 'A-1'", {"Produtos", "Referencia", "registro 1"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::string file = dir.Path("rules" + std::to_string(++n) + ".db");
+        {
+            TCatalogue store(file);
+            auto products = store.Products();
+            AddProduct(*products, "A-1", "True");
+            AddProduct(*products, "B-2", "True");
+        }
+        RawSql(file, (std::string("PRAGMA ignore_check_constraints = ON; ") + c.sql).c_str());
+        for (const bool readOnly : {true, false}) {
+            std::unique_ptr<TCatalogue> store;
+            ASSERT_NO_THROW(store = std::make_unique<TCatalogue>(file, readOnly ? ReadOnly() : TDatabase::Options()));
+            ASSERT_EQ(store->Warnings().size(), 1u);
+            const std::string warning = AnsiToUtf8(store->Warnings()[0]);
+            for (const std::string& part : c.parts)
+                EXPECT_NE(warning.find(part), std::string::npos) << warning;
+            EXPECT_EQ(warning.find("danificado"), std::string::npos) << warning;
+            EXPECT_EQ(store->Products()->RecordCount(), 2);
+        }
+    }
+}
+
+TEST_F(CatalogueTest, TheStoreRefusesAQuantityThatIsNotAWholeNumber)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    AddProduct(*products, "A-1");
+    for (const char* value : {"'1.5'", "''", "'doze'", "2.5"}) {
+        SCOPED_TRACE(value);
+        try {
+            TStatement st(store.Database(), std::string("UPDATE Produtos SET Quantidade = ") + value);
+            st.Execute();
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseConstraint& e) {
+            EXPECT_NE(AnsiToUtf8(e.Message()).find("Quantidade por caixa master"), std::string::npos) << e.Message();
+        }
+    }
+    TStatement ok(store.Database(), "UPDATE Produtos SET Quantidade = '12'");
+    EXPECT_NO_THROW(ok.Execute());
+    products->Refresh();
+    EXPECT_EQ(products->FieldByName("Quantidade").AsInteger(), 12);
+}
+
+TEST_F(CatalogueTest, AVersionOneFileGetsTheQuantityRuleAndReadsBeforeIt)
+{
+    {
+        TCatalogue store(path);
+        auto products = store.Products();
+        AddProduct(*products, "A-1");
+    }
+    // As the first version left it: no rule on the quantity, and a blank one stored.
+    RawSql(path, "DROP TRIGGER ProdutosQuantidadeInteira; DROP TRIGGER ProdutosQuantidadeInteiraAlterada; "
+                 "UPDATE Produtos SET Quantidade = ''; PRAGMA user_version = 1");
+    {
+        TCatalogue reader(path, ReadOnly());
+        EXPECT_EQ(reader.Database().SchemaVersion(), 1);
+        EXPECT_EQ(reader.Products()->RecordCount(), 1);
+    }
+    TCatalogue store(path);
+    EXPECT_EQ(store.Database().SchemaVersion(), catalogue::kSchemaVersion);
+    auto products = store.Products();
+    // Editing another field posts; the blank quantity is stored as no value.
+    products->Edit();
+    products->FieldByName("Descricao").SetAsString("Caneca");
+    ASSERT_NO_THROW(products->Post());
+    EXPECT_TRUE(products->FieldByName("Quantidade").IsNull());
+    TStatement bad(store.Database(), "UPDATE Produtos SET Quantidade = 'x'");
+    EXPECT_THROW(bad.Execute(), EDatabaseConstraint);
 }
 
 TEST(CatalogueLocation, TheDefaultFileLivesInTheUsersDataFolder)

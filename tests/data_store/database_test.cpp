@@ -88,6 +88,43 @@ TEST(DatabaseFile, AWriteProtectedFileIsReportedOnOpening)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened without an error; 2: another error; 3: no ordinary user";
 }
 
+TEST(DatabaseFile, AWriteProtectedCatalogueOpensForReadingOnly)
+{
+    StoreFolder dir;
+    const std::string path = dir.Path("ro.db");
+    {
+        TCatalogue create(path);
+        auto products = create.Products();
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString("A-1");
+        products->Post();
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    // The folder stays writable: the reader's shared-memory file of the journal goes there.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    // As an ordinary user: file permissions do not bind the superuser (CI runs as root).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(3);
+        try {
+            TDatabase::Options readOnly;
+            readOnly.ReadOnly = true;
+            TCatalogue store(path, readOnly);
+            ::_exit(store.Products()->RecordCount() == 1 ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong records; 2: refused; 3: no ordinary user";
+}
+
 // Versions 1..3 of a small schema.
 const std::vector<TSchemaStep> kSteps = {
     {1, {"CREATE TABLE A (id INTEGER PRIMARY KEY, x TEXT)"}},

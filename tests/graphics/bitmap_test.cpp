@@ -219,7 +219,7 @@ TEST(BitmapReader, RefusesDamagedAndCompressedFiles)
         {"RLE8", 30, 1, "compressed bitmaps are not supported"},
         {"bit count", 28, 7, "Bitmap image is not valid"},
         {"header size", 14, 39, "Bitmap image is not valid"},
-        {"huge width", 21, 0x7F, "Bitmap image is not valid"},
+        {"huge width", 21, 0x7F, "o limite"},
         {"pixel offset beyond the file", 12, 0x10, "Bitmap image is not valid"},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -202,7 +204,7 @@ TEST_F(SheetExportsTest, OnlyMarkedProductsPrintWhenTheSelectionSaysSo)
     EXPECT_EQ(r.Printer()->PageCount(), 1);
 }
 
-TEST_F(SheetExportsTest, DamagedPhotoEndsTheGenerationWithAClearErrorAndKeepsTheRecord)
+TEST_F(SheetExportsTest, DamagedPhotoPrintsAsNoPhotoIsNamedAndKeepsTheRecord)
 {
     sheets::Catalogue cat;
     cat.Add({"A-1", "Caneca", "1"});
@@ -213,7 +215,11 @@ TEST_F(SheetExportsTest, DamagedPhotoEndsTheGenerationWithAClearErrorAndKeepsThe
         damage.Step();
     }
     sheets::Forms forms(&cat.Store());
-    EXPECT_THROW(forms.sheet->RlFichaProd->Prepare(), EInvalidGraphic);
+    ASSERT_NO_THROW(forms.sheet->RlFichaProd->Prepare());
+    EXPECT_EQ(forms.sheet->RlFichaProd->Printer()->PageCount(), 1);
+    ASSERT_EQ(forms.sheet->Problems().size(), 1u);
+    EXPECT_EQ(forms.sheet->Problems()[0].Referencia, "A-1");
+    EXPECT_NE(forms.sheet->Problems()[0].Message.find("Bitmap image is not valid"), std::string::npos);
     auto products = cat.Store().Products();
     ASSERT_EQ(products->RecordCount(), 1);
     EXPECT_EQ(products->FieldByName("Descricao").AsString(), "Caneca");
@@ -248,5 +254,74 @@ TEST(SheetsTool, RefusesAMissingCatalogueWithoutCreatingIt)
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(QFile::exists(db));
     EXPECT_FALSE(QDir(dir.filePath("out")).exists());
+}
+
+// The tool's whole output: status, standard output and standard error.
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ToolRun RunSheets(const QString& db, const QString& out)
+{
+    QProcess p;
+    p.start(SAMPLE_EXPORT, {"--sheets", db, out, "--only", "pdf"});
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
+            p.readAllStandardError().toStdString()};
+}
+
+TEST(SheetsTool, AnUnreadablePhotoIsToldOnceAtTheEndAndEverythingElseIsWritten)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("demo.db");
+    int status = -1;
+    sheets::Run(DEMO_CATALOGUE, {db, "3"}, &status);
+    ASSERT_EQ(status, 0);
+    {
+        TCatalogue store(db.toStdString());
+        TStatement bad(store.Database(), "UPDATE Produtos SET Foto = x'FFD8FFE000' WHERE Referencia = 'MC-0002'");
+        bad.Execute();
+    }
+    const QString out = dir.filePath("out");
+    const ToolRun r = RunSheets(db, out);
+    EXPECT_EQ(r.status, 1) << "a partial run is not a success";
+    for (const char* name : {"ficha.pdf", "timbrado.pdf"})
+        EXPECT_TRUE(QFile::exists(out + "/" + name)) << name;
+    const std::string pdf = (out + "/ficha.pdf").toStdString();
+    EXPECT_EQ(sheets::InfoField(sheets::Run("pdfinfo", {QString::fromStdString(pdf)}), "Pages"), "3");
+    // Once, though every format generated the sheets again.
+    const std::string told = "Produto \"MC-0002\": não foi possível ler a foto";
+    ASSERT_NE(r.err.find(told), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(told), r.err.rfind(told)) << r.err;
+    EXPECT_EQ(r.err.find("MC-0001"), std::string::npos) << r.err;
+}
+
+TEST(SheetsTool, AFileThatIsNotACatalogueIsRefusedAndKeptAndAReadOnlyOneExports)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty.db");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ToolRun r = RunSheets(empty, dir.filePath("out1"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Mercalis"), std::string::npos) << r.err;
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("out1/ficha.pdf")));
+
+    const QString db = dir.filePath("demo.db");
+    int status = -1;
+    sheets::Run(DEMO_CATALOGUE, {db, "2"}, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray before = [&] { QFile f(db); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    r = RunSheets(db, dir.filePath("out2"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(QFile::exists(dir.filePath("out2/ficha.pdf")));
+    QFile after(db);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == before) << "the catalogue was changed";
 }
 #endif
