@@ -7,7 +7,10 @@
 
 #include <QImage>
 
+#include <jpeglib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,8 +69,40 @@ void BmpSeeds(const fs::path& dir)
     Write(dir / "core8.bmp", core);
 }
 
+// Our encoder writes colour only; a grey and a CMYK file take the decoder's other paths.
+std::vector<std::uint8_t> RawJpeg(int width, int height, int components, J_COLOR_SPACE space)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(std::size_t(width * components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = (unsigned char)(i * 29 + cinfo.next_scanline * 7);
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
 void JpegSeeds(const fs::path& dir)
 {
+    Write(dir / "grey.jpg", RawJpeg(9, 7, 1, JCS_GRAYSCALE));
+    Write(dir / "cmyk.jpg", RawJpeg(10, 6, 4, JCS_CMYK));
     Write(dir / "small.jpg", EncodeJpeg(Sample(8, 8), 75, false));
     Write(dir / "odd.jpg", EncodeJpeg(Sample(17, 9), 95, false));
     Write(dir / "progressive.jpg", EncodeJpeg(Sample(16, 12), 50, true));
