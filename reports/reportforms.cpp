@@ -2,11 +2,12 @@
 
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
+#include "ui/app/application.h"
 
 void CreateReportForms(TComponent* owner, TCatalogue* store)
 {
-    auto* sheet = new TRptFichaProd(owner);
-    sheet->SetCatalogue(store);
-    auto* letterhead = new TRptTimbrado(owner);
-    letterhead->SetCatalogue(store);
+    Application().CreateForm(RptFichaProd, owner);
+    RptFichaProd->SetCatalogue(store);
+    Application().CreateForm(RptTimbrado, owner);
+    RptTimbrado->SetCatalogue(store);
 }

@@ -6,6 +6,7 @@
 class TCatalogue;
 class TComponent;
 
+// Through Application().CreateForm, which needs the form reader's classes registered.
 // `store` may be null (no catalogue: each report prints its one empty page); otherwise
 // it must outlive the forms. Sets the global references RptFichaProd and RptTimbrado.
 void CreateReportForms(TComponent* owner, TCatalogue* store);

@@ -1,7 +1,6 @@
 #include "reports/rptfichaprodunt.h"
 
 #include "base/errors.h"
-#include "base/formstream.h"
 #include "records/catalogue.h"
 #include "reports/sheetdata.h"
 #include "rlexport/csv_filter.h"
@@ -17,15 +16,6 @@ namespace {
 // The company fields of the footer; the other data-bound printables read the products.
 constexpr const char* kFooterTexts[] = {"RlDBText5", "RlDBText18", "RlDBText19", "RlDBText20",
                                         "RlDBText21", "RlDBText22"};
-
-template <typename T>
-T* Require(TComponent* form, const char* name)
-{
-    T* found = dynamic_cast<T*>(form->FindComponent(name));
-    if (!found)
-        throw EReadError("The form " + form->Name() + " has no " + name + " of the expected class");
-    return found;
-}
 
 }  // namespace
 
@@ -49,27 +39,23 @@ void TRptFichaProd::DefineProperties(TPublisher<TRptFichaProd>& p)
 
 TRptFichaProd::TRptFichaProd(TComponent* owner) : TComponent(owner)
 {
-    RptFichaProd = this;
-    try {
-        PublishMethod("FormClose", &TRptFichaProd::FormClose);
-        ReadFormFile(this, kFormResource);
-        RlFichaProd = Require<TRlReport>(this, "RlFichaProd");
-        PageHeaderBand1 = Require<TRlBand>(this, "PageHeaderBand1");
-        DetailBand1 = Require<TRlBand>(this, "DetailBand1");
-        RodapeEmpresa = Require<TRlBand>(this, "RodapeEmpresa");
-        RlLabel28 = Require<TRlLabel>(this, "RlLabel28");
-        XpDBImage1 = Require<TXpDBImage>(this, "XpDBImage1");
-        RlTextFilter1 = Require<TRlTextFilter>(this, "RlTextFilter1");
-        RlCSVFilter1 = Require<TRlCSVFilter>(this, "RlCSVFilter1");
-        Filtros = Require<TXpFilters>(this, "Filtros");
-        for (const char* name : kFooterTexts)
-            Require<TRlDBText>(this, name);
-        ApplyWebAddress();
-    } catch (...) {
-        DestroyComponents();
-        RptFichaProd = nullptr;
-        throw;
-    }
+    PublishMethod("FormClose", &TRptFichaProd::FormClose);
+}
+
+void TRptFichaProd::BindComponents()
+{
+    RlFichaProd = RequireComponent<TRlReport>(this, "RlFichaProd");
+    PageHeaderBand1 = RequireComponent<TRlBand>(this, "PageHeaderBand1");
+    DetailBand1 = RequireComponent<TRlBand>(this, "DetailBand1");
+    RodapeEmpresa = RequireComponent<TRlBand>(this, "RodapeEmpresa");
+    RlLabel28 = RequireComponent<TRlLabel>(this, "RlLabel28");
+    XpDBImage1 = RequireComponent<TXpDBImage>(this, "XpDBImage1");
+    RlTextFilter1 = RequireComponent<TRlTextFilter>(this, "RlTextFilter1");
+    RlCSVFilter1 = RequireComponent<TRlCSVFilter>(this, "RlCSVFilter1");
+    Filtros = RequireComponent<TXpFilters>(this, "Filtros");
+    for (const char* name : kFooterTexts)
+        RequireComponent<TRlDBText>(this, name);
+    ApplyWebAddress();
 }
 
 TRptFichaProd::~TRptFichaProd()
@@ -114,7 +100,7 @@ void TRptFichaProd::Attach()
     RlFichaProd->SetDataSet(nullptr);
     XpDBImage1->SetOnPictureError(nullptr);
     for (const char* name : kFooterTexts)
-        Require<TRlDBText>(this, name)->SetDataSet(nullptr);
+        RequireComponent<TRlDBText>(this, name)->SetDataSet(nullptr);
     sheet_.reset();
     companyData_.reset();
     products_.reset();
@@ -132,7 +118,7 @@ void TRptFichaProd::Attach()
     // One unreadable photo prints as no photo; the sheet tells the user at the end.
     XpDBImage1->SetOnPictureError(TRlDBImage::TPictureErrorEvent::Bind(this, &TRptFichaProd::PhotoFailed));
     for (const char* name : kFooterTexts)
-        Require<TRlDBText>(this, name)->SetDataSet(companyData_.get());
+        RequireComponent<TRlDBText>(this, name)->SetDataSet(companyData_.get());
 }
 
 void TRptFichaProd::PhotoFailed(TRlDBImage*, const AnsiString& reason)

@@ -9,6 +9,7 @@
 #include "report/printables.h"
 #include "report/report.h"
 #include "reports/sheetdata.h"
+#include "ui/forms/creation.h"
 
 #include <memory>
 #include <vector>
@@ -22,14 +23,17 @@ class TRlDBImage;
 class TXpDBImage;
 class TXpFilters;
 
-class TRptFichaProd : public TComponent {
+class TRptFichaProd : public TComponent, public IFormCreation {
 public:
     // The form description compiled into the program.
     static constexpr const char* kFormResource = ":/reports/rptfichaprodunt.form";
 
-    // Sets the global reference RptFichaProd, then loads the form description (an
-    // EParserError or EReadError names what is wrong with it).
+    // Made by Application().CreateForm(RptFichaProd, owner), which reads the form
+    // description (an EParserError or EReadError names what is wrong with it).
     explicit TRptFichaProd(TComponent* owner);
+    AnsiString FormResource() const override { return kFormResource; }
+    // Finds the report's components and puts the maker's web address into the sheet.
+    void BindComponents() override;
     ~TRptFichaProd() override;
 
     AnsiString ClassName() const override { return "TRptFichaProd"; }

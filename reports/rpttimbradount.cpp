@@ -1,7 +1,6 @@
 #include "reports/rpttimbradount.h"
 
 #include "base/errors.h"
-#include "base/formstream.h"
 #include "records/catalogue.h"
 #include "report/printables.h"
 #include "reports/sheetdata.h"
@@ -12,33 +11,18 @@ namespace {
 
 constexpr const char* kCompanyTexts[] = {"RlDBText1", "RlDBText2", "RlDBText3", "RlDBText4", "RlDBText5"};
 
-template <typename T>
-T* Require(TComponent* form, const char* name)
-{
-    T* found = dynamic_cast<T*>(form->FindComponent(name));
-    if (!found)
-        throw EReadError("The form " + form->Name() + " has no " + name + " of the expected class");
-    return found;
-}
-
 }  // namespace
 
-TRptTimbrado::TRptTimbrado(TComponent* owner) : TComponent(owner)
+TRptTimbrado::TRptTimbrado(TComponent* owner) : TComponent(owner) {}
+
+void TRptTimbrado::BindComponents()
 {
-    RptTimbrado = this;
-    try {
-        ReadFormFile(this, kFormResource);
-        RlTimbrado = Require<TRlReport>(this, "RlTimbrado");
-        TitleBand1 = Require<TRlBand>(this, "TitleBand1");
-        DetailBand1 = Require<TRlBand>(this, "DetailBand1");
-        RlBand1 = Require<TRlBand>(this, "RlBand1");
-        for (const char* name : kCompanyTexts)
-            Require<TRlDBText>(this, name);
-    } catch (...) {
-        DestroyComponents();
-        RptTimbrado = nullptr;
-        throw;
-    }
+    RlTimbrado = RequireComponent<TRlReport>(this, "RlTimbrado");
+    TitleBand1 = RequireComponent<TRlBand>(this, "TitleBand1");
+    DetailBand1 = RequireComponent<TRlBand>(this, "DetailBand1");
+    RlBand1 = RequireComponent<TRlBand>(this, "RlBand1");
+    for (const char* name : kCompanyTexts)
+        RequireComponent<TRlDBText>(this, name);
 }
 
 TRptTimbrado::~TRptTimbrado()
@@ -52,7 +36,7 @@ void TRptTimbrado::SetCatalogue(TCatalogue* store)
 {
     RlTimbrado->SetDataSet(nullptr);
     for (const char* name : kCompanyTexts)
-        Require<TRlDBText>(this, name)->SetDataSet(nullptr);
+        RequireComponent<TRlDBText>(this, name)->SetDataSet(nullptr);
     companyCursor_.reset();
     companyData_.reset();
     company_.reset();
@@ -67,5 +51,5 @@ void TRptTimbrado::SetCatalogue(TCatalogue* store)
     companyData_ = std::make_unique<TCompanyDataSet>(company_.get());
     RlTimbrado->SetDataSet(companyCursor_.get());
     for (const char* name : kCompanyTexts)
-        Require<TRlDBText>(this, name)->SetDataSet(companyData_.get());
+        RequireComponent<TRlDBText>(this, name)->SetDataSet(companyData_.get());
 }

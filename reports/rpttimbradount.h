@@ -5,6 +5,7 @@
 #include "base/component.h"
 #include "report/band.h"
 #include "report/report.h"
+#include "ui/forms/creation.h"
 
 #include <memory>
 
@@ -12,14 +13,16 @@ class TCatalogue;
 class TCompanyDataSet;
 class TDataSet;
 
-class TRptTimbrado : public TComponent {
+class TRptTimbrado : public TComponent, public IFormCreation {
 public:
     static constexpr const char* kFormResource = ":/reports/rpttimbradount.form";
     // The colour of both rules (red 28, green 106, blue 253).
     static constexpr TColor kRuleColor = 16607772;
 
-    // Sets the global reference RptTimbrado, then loads the form description.
+    // Made by Application().CreateForm(RptTimbrado, owner).
     explicit TRptTimbrado(TComponent* owner);
+    AnsiString FormResource() const override { return kFormResource; }
+    void BindComponents() override;
     ~TRptTimbrado() override;
 
     AnsiString ClassName() const override { return "TRptTimbrado"; }

@@ -88,13 +88,16 @@ void TRlAbstractExportFilter::PlaceText(long double X, long double Y, TFont* Fon
     PageItems->push_back(std::move(item));
 }
 
-void TRlAbstractExportFilter::CreateOutput(const AnsiString& FileName)
+void TRlAbstractExportFilter::CreateOutput(const FilePath& FileName)
 {
-    OutputStream = std::make_unique<TFileStream>(FileName, fmCreate);
+    OutputStream = std::make_unique<TReplacingFileStream>(FileName);
 }
 
 void TRlAbstractExportFilter::CloseOutput()
 {
+    // A pass the user cancelled keeps the old file.
+    if (OutputStream && !PassCancelled())
+        OutputStream->Commit();
     OutputStream.reset();
 }
 

@@ -40,8 +40,9 @@ public:
     void PlaceText(long double X, long double Y, TFont* Font, TColor BackColor,
                    TAlignment Alignment, const AnsiString& Text) override;
 
-    // Creates the file, replacing an old one ("Cannot create file %s" on failure).
-    virtual void CreateOutput(const AnsiString& FileName);
+    // Creates the file, under a temporary name until CloseOutput puts it in place of an
+    // old one ("Cannot create file %s" on failure).
+    virtual void CreateOutput(const FilePath& FileName);
     virtual void CloseOutput();
     // Ranks the page, then writes it.
     virtual void ProcessPage();
@@ -60,8 +61,9 @@ public:
 
     // The current page's lines in arrival order; exists from BeginExport to EndExport.
     std::unique_ptr<TTextEntryList> PageItems;
-    // The output file from CreateOutput to CloseOutput; freeing the filter closes it.
-    std::unique_ptr<TFileStream> OutputStream;
+    // The output file from CreateOutput to CloseOutput; freeing the filter before (a pass
+    // ended by an error) drops it, and the old file stays.
+    std::unique_ptr<TReplacingFileStream> OutputStream;
     int GridColumnCount = 0;
     int GridRowCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "rlexport/text_filter.h"
 
 #include "base/errors.h"
+#include "base/files.h"
 #include "base/rounding.h"
 #include "graphics/font.h"
 
@@ -42,24 +43,28 @@ AnsiString RepeatChar(char Ch, int Count)
 
 TRlTextFile::~TRlTextFile()
 {
-    if (fd_ < 0)
-        return;
-    try {
-        Flush();
-    } catch (const Exception&) {
-        // Already ending through an error: keep what reached the disk.
-    }
-    ::close(fd_);
+    Discard();
 }
 
-void TRlTextFile::Rewrite(const AnsiString& fileName)
+void TRlTextFile::Rewrite(const FilePath& fileName)
 {
     if (fd_ >= 0)
         Close();
-    const std::string path = AnsiToUtf8(fileName);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = CreateReplacementFile(fileName, tempName_);
     if (fd_ < 0)
-        RaiseIoError(errno, fileName);
+        RaiseIoError(errno, Utf8ToAnsi(fileName));
+    fileName_ = fileName;
+    buffer_.clear();
+}
+
+void TRlTextFile::Discard()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    if (!tempName_.empty())
+        ::unlink(tempName_.c_str());
     buffer_.clear();
 }
 
@@ -99,16 +104,21 @@ void TRlTextFile::Close()
 {
     if (fd_ < 0)
         return;
-    const int fd = fd_;
     try {
         Flush();
     } catch (...) {
-        fd_ = -1;
-        ::close(fd);
+        Discard();
         throw;
     }
+    const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0)
+    if (::close(fd) != 0) {
+        const int code = errno;
+        if (!tempName_.empty())
+            ::unlink(tempName_.c_str());
+        RaiseIoError(code, std::strerror(code));
+    }
+    if (CommitReplacementFile(tempName_, fileName_) != 0)
         RaiseIoError(errno, std::strerror(errno));
 }
 
@@ -154,7 +164,11 @@ void TRlAsciiExportFilter::ClosePage()
 
 void TRlAsciiExportFilter::EndExport()
 {
-    OutputFile.Close();
+    // A pass the user cancelled keeps the old file.
+    if (PassCancelled())
+        OutputFile.Discard();
+    else
+        OutputFile.Close();
     TRlExportFilter::EndExport();
 }
 

@@ -11,9 +11,10 @@
 // Count copies of Ch; empty when Count is 0 or less.
 AnsiString RepeatChar(char Ch, int Count);
 
-// A buffered output file. Opening, every write that reaches the disk and closing raise
-// the input/output error with the system's error code. Freed while open (a pass ended
-// by an error), it writes out what it holds, as far as it can, and closes quietly.
+// A buffered output file, written under a temporary name beside its own and put in its
+// place by Close. Opening, every write that reaches the disk and closing raise the
+// input/output error with the system's error code. Freed while open (a pass ended by an
+// error), it is dropped: the old file stays, or there is none.
 class TRlTextFile {
 public:
     TRlTextFile() = default;
@@ -21,13 +22,15 @@ public:
     TRlTextFile(const TRlTextFile&) = delete;
     TRlTextFile& operator=(const TRlTextFile&) = delete;
 
-    // Creates the file, replacing an old one.
-    void Rewrite(const AnsiString& fileName);
+    // Creates the file, to replace an old one when closed.
+    void Rewrite(const FilePath& fileName);
     void Write(std::string_view bytes);
     // Bytes followed by CR LF.
     void WriteLine(std::string_view bytes);
-    // Writes out the buffer and closes the file.
+    // Writes out the buffer, closes the file and puts it in place.
     void Close();
+    // Closes and removes the file written so far; the old one stays.
+    void Discard();
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
@@ -35,6 +38,8 @@ private:
 
     static constexpr size_t kBufferSize = 4096;
     int fd_ = -1;
+    FilePath fileName_;
+    FilePath tempName_;
     std::string buffer_;
 };
 

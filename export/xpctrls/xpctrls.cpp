@@ -166,7 +166,7 @@ void TXpCustomRichText::SetColor(TColor c)
     TRlPrintable::SetColor(c);  // what reads the printable's colour sees the editor's
 }
 
-void TXpCustomRichText::LoadFromFile(const AnsiString& fileName)
+void TXpCustomRichText::LoadFromFile(const FilePath& fileName)
 {
     TFileStream stream(fileName, fmOpenRead);
     Editor().LoadFromStream(stream);

@@ -71,7 +71,7 @@ public:
     // Loads the text: plain text, or RTF when it starts with "{\rtf".
     void SetText(const AnsiString& textOrRtf) { Editor().SetText(textOrRtf); }
     // Loads the text from a file, plain or RTF (EFOpenError when it cannot be read).
-    void LoadFromFile(const AnsiString& fileName);
+    void LoadFromFile(const FilePath& fileName);
     AnsiString Text() const { return Editor().Text(); }
 
     void PrintAt(int OffsetX, int OffsetY) override;

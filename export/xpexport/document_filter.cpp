@@ -310,7 +310,7 @@ AnsiString AddTrailingBackslash(const AnsiString& Path)
     return Path + PathDelim;
 }
 
-bool MakeDirectories(const AnsiString& Path)
+bool MakeDirectories(const FilePath& Path)
 {
     ForceDirectories(Path);
     return DirectoryExists(Path);

@@ -125,7 +125,7 @@ AnsiString ReplaceAllIgnoreCase(const AnsiString& S, const AnsiString& OldPatter
 // Path followed by the path delimiter unless it already ends in one ("" gives "/").
 AnsiString AddTrailingBackslash(const AnsiString& Path);
 // Creates the folder and its missing parents; True when it exists afterwards.
-bool MakeDirectories(const AnsiString& Path);
+bool MakeDirectories(const FilePath& Path);
 // "RRGGBB", upper case.
 AnsiString ColorToHtmlHex(TColor Color);
 // Hexadecimal byte / 255 with four decimals and a point ("80" gives "0.5020").

@@ -67,44 +67,44 @@ std::unique_ptr<TMemoryStream> TXpExportFilter::EncodeJPEG(
     return stream;
 }
 
-AnsiString TXpExportFilter::PageFileName(int n)
+FilePath TXpExportFilter::PageFileName(int n)
 {
     return ExtractFileName(BaseName) + IntToStrPadded(n, 4) + "." + GetFileExtension();
 }
 
-AnsiString TXpExportFilter::SaveImageFile(const TBitmap* Bitmap, TXpImageFormat Format,
-    TJPEGQualityRange Quality, const AnsiString& Name)
+FilePath TXpExportFilter::SaveImageFile(const TBitmap* Bitmap, TXpImageFormat Format,
+    TJPEGQualityRange Quality, const FilePath& Name)
 {
     switch (Format) {
     case ifGIF: {
         // The GIF choice writes JPEG data at the image class's default quality.
         TJPEGImage jpeg;
-        const AnsiString fileName = Name + ".jpg";
+        const FilePath fileName = Name + ".jpg";
         SaveJPEGFile(Bitmap, jpeg, fileName);
         return fileName;
     }
     case ifJPG: {
         TJPEGImage jpeg;
         jpeg.SetCompressionQuality(Quality);
-        const AnsiString fileName = Name + ".jpg";
+        const FilePath fileName = Name + ".jpg";
         SaveJPEGFile(Bitmap, jpeg, fileName);
         return fileName;
     }
     case ifBMP:
         break;
     }
-    const AnsiString fileName = Name + ".bmp";
+    const FilePath fileName = Name + ".bmp";
     Bitmap->SaveToFile(fileName);
     return fileName;
 }
 
-void TXpExportFilter::SaveJPEGFile(const TBitmap* Bitmap, TJPEGImage& Jpeg, const AnsiString& FileName)
+void TXpExportFilter::SaveJPEGFile(const TBitmap* Bitmap, TJPEGImage& Jpeg, const FilePath& FileName)
 {
-    if (FileExists(FileName))
-        DeleteFile(FileName);
-    TFileStream file(FileName, fmCreate);
+    // The old file is replaced only by a whole new one.
+    TReplacingFileStream file(FileName);
     Jpeg.Assign(Bitmap);
     Jpeg.SaveToStream(file);
+    file.Commit();
 }
 
 namespace {

@@ -57,7 +57,7 @@ public:
     bool Aborted = false;
     // The output name from which page and picture file names are made; set by the
     // concrete writers' BeginExport.
-    AnsiString BaseName;
+    FilePath BaseName;
     // 0 from BeginExport to the first OpenPage, then 1, 2, ...
     int PageNo = 0;
 
@@ -68,12 +68,12 @@ public:
         const TBitmap* Bitmap, TXpImageFormat Format, TJPEGQualityRange Quality);
     // The file-name part of BaseName, n with at least four digits, a dot and the
     // extension: "ficha0007.gif". No folder.
-    AnsiString PageFileName(int n);
+    FilePath PageFileName(int n);
     // Writes Name + ".jpg" (ifGIF: quality 90; ifJPG: Quality) or Name + ".bmp" (the
     // bitmap in its own pixel format) and returns that name. EFCreateError when the file
-    // cannot be created.
-    AnsiString SaveImageFile(const TBitmap* Bitmap, TXpImageFormat Format,
-        TJPEGQualityRange Quality, const AnsiString& Name);
+    // cannot be created; a failed write leaves the old file, or none.
+    FilePath SaveImageFile(const TBitmap* Bitmap, TXpImageFormat Format,
+        TJPEGQualityRange Quality, const FilePath& Name);
     // The printable's picture on a Width x Height bitmap: stretched, or unscaled on the
     // band's colour at (0, 0) or centred.
     std::unique_ptr<TBitmap> PictureBitmap(TRlPrintable* Printable, TPixelFormat PixelFormat);
@@ -88,5 +88,5 @@ public:
 protected:
     // The step of SaveImageFile for both JPEG choices: replaces FileName with the JPEG
     // data of Bitmap as Jpeg encodes it; file and image are released also on failure.
-    void SaveJPEGFile(const TBitmap* Bitmap, TJPEGImage& Jpeg, const AnsiString& FileName);
+    void SaveJPEGFile(const TBitmap* Bitmap, TJPEGImage& Jpeg, const FilePath& FileName);
 };

@@ -31,10 +31,10 @@ TXpHTMLSettings& Settings() { return *ExportSettings().HTML(); }
 
 // The part of a path after its last delimiter. Only "/" separates folders here: a
 // colon or backslash is part of a name, as the page names made from BaseName keep it.
-AnsiString NamePart(const AnsiString& path) { return ExtractFileName(path); }
+FilePath NamePart(const FilePath& path) { return ExtractFileName(path); }
 
 // Everything up to and including the last delimiter.
-AnsiString FolderPart(const AnsiString& path) { return ExtractFilePath(path); }
+FilePath FolderPart(const FilePath& path) { return ExtractFilePath(path); }
 
 AnsiString TextDecorationCss(TFontStyles style)
 {
@@ -57,22 +57,40 @@ public:
     TCurrentDirRestorer& operator=(const TCurrentDirRestorer&) = delete;
 
 private:
-    AnsiString saved_;
+    FilePath saved_;
 };
 
 }  // namespace
 
-TXpHTMLFilter::~TXpHTMLFilter()
+AnsiString HtmlFileNameLink(const FilePath& name)
 {
-    // A pass ended by an error leaves its page file open: it still gets its end. The
-    // error that ended the pass has been raised already; a second one here has nowhere to go.
-    if (!OutStream)
-        return;
-    try {
-        WriteFileEnd();
-    } catch (const Exception&) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const AnsiString ansi = Utf8ToAnsi(name);
+    if (AnsiToUtf8(ansi) == name) {
+        // A quote, which no Windows name holds, would end the attribute.
+        AnsiString link;
+        for (char c : ansi)
+            link += c == '"' ? AnsiString("%22") : AnsiString(1, c);
+        return link;
     }
+    // Any other name goes as a URL: its UTF-8 bytes, percent-escaped outside the
+    // unreserved characters and the folder delimiter.
+    AnsiString url;
+    for (unsigned char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            url += char(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 0xF];
+        }
+    }
+    return url;
 }
+
+TXpHTMLFilter::~TXpHTMLFilter() = default;
 
 AnsiString TXpHTMLFilter::GetFileExtension() { return kExtension; }
 
@@ -113,8 +131,7 @@ void TXpHTMLFilter::BeginDocument()
     }
 
     // The last four characters ("." and the three of "htm") go, whatever they are.
-    const auto keep = std::ptrdiff_t(OutputFileName.size()) - std::ptrdiff_t(4);
-    BaseName = keep >= 1 ? OutputFileName.substr(0, size_t(keep)) : AnsiString();
+    BaseName = DropLastCharacters(OutputFileName, 4);
 
     ImageUrlPrefix = Trim(s.ImageDir());
     ImageFolder = FolderPart(OutputFileName);
@@ -122,9 +139,10 @@ void TXpHTMLFilter::BeginDocument()
         TCurrentDirRestorer restore;
         SetCurrentDir(ImageFolder);  // a failure leaves the folder relative to the old one
         // Backslashes separate folders here as in the SRC values made from the same text,
-        // so the files land where the pages look for them.
-        ImageFolder =
-            AddTrailingBackslash(ExpandFileName(ReplaceAllIgnoreCase(ImageUrlPrefix, "\\", "/")));
+        // so the files land where the pages look for them. The setting is report text;
+        // the folder it names is a path.
+        ImageFolder = AddTrailingBackslash(
+            ExpandFileName(AnsiToUtf8(ReplaceAllIgnoreCase(ImageUrlPrefix, "\\", "/"))));
         if (!DirectoryExists(ImageFolder))
             MakeDirectories(ImageFolder);  // a failure shows at the first picture file
         ImageUrlPrefix = ReplaceAllIgnoreCase(AddTrailingBackslash(ImageUrlPrefix), "\\", "/");
@@ -140,7 +158,7 @@ void TXpHTMLFilter::BeginDocument()
     }
     // Every page name is fixed now, so each page can link to any other.
     for (int i = 1; i <= PageCount; ++i) {
-        AnsiString name = PageFileName(i);
+        FilePath name = PageFileName(i);
         if (es.OnMakeRepFileName)
             es.OnMakeRepFileName(this, name, i);
         es.PageFiles()->Add(name);
@@ -157,7 +175,7 @@ void TXpHTMLFilter::BeginPage()
     if (s.SingleFile() && PageNo > 1)
         return;  // later pages go on into the one file
 
-    AnsiString path;
+    FilePath path;
     if (s.SingleFile()) {
         path = OutputFileName;
     } else {
@@ -165,7 +183,7 @@ void TXpHTMLFilter::BeginPage()
         // get the ordinary numbered names.
         while (es.PageFiles()->Count() < PageNo) {
             const int n = es.PageFiles()->Count() + 1;
-            AnsiString name = PageFileName(n);
+            FilePath name = PageFileName(n);
             if (es.OnMakeRepFileName)
                 es.OnMakeRepFileName(this, name, n);
             es.PageFiles()->Add(name);
@@ -174,9 +192,9 @@ void TXpHTMLFilter::BeginPage()
     }
 
     try {
-        if (FileExists(path) && !DeleteFile(path))
-            throw EFCreateError(path);
-        OutStream = std::make_unique<TFileStream>(path, fmCreate);
+        // Written beside its name and put in place at the page's end, so a page cut short
+        // by an error never replaces a whole one.
+        OutStream = std::make_unique<TReplacingFileStream>(path);
     } catch (const Exception&) {
         OutStream.reset();
         Aborted = true;
@@ -309,7 +327,7 @@ void TXpHTMLFilter::WriteBox(const TFloatRect& R, TColor Color, TRlFrame* Frame,
 // ---------------------------------------------------------------------------------------
 // Pictures
 
-AnsiString TXpHTMLFilter::ImageFileName()
+FilePath TXpHTMLFilter::ImageFileName()
 {
     return ImageFolder + NamePart(BaseName) + "_I" +
            IntToStrPadded(ExportSettings().ImageCount + 1, 4);
@@ -362,7 +380,7 @@ void TXpHTMLFilter::PlacePicture(TObject* Control, TGraphic* Given, TRlShape* Sh
     if (index >= 0) {
         src = (*es.ImageFiles())[index];
     } else {
-        AnsiString fileName = ImageFileName();
+        FilePath fileName = ImageFileName();
         if (es.OnMakeImgFileName)
             es.OnMakeImgFileName(this, fileName, alt, PageNo);
 
@@ -374,10 +392,10 @@ void TXpHTMLFilter::PlacePicture(TObject* Control, TGraphic* Given, TRlShape* Sh
             drawn = PictureBitmap(printable, s.ImagePixelFormat());
         if (drawn)
             picture = drawn.get();
-        const AnsiString written =
+        const FilePath written =
             SaveImageFile(picture, s.ExportImageFormat(), s.JPEGQuality(), fileName);
 
-        src = ImageUrlPrefix + NamePart(written);
+        src = ImageUrlPrefix + HtmlFileNameLink(NamePart(written));
         index = es.ImageFiles()->AddObject(src, Control);
         ++es.ImageCount;
     }
@@ -409,7 +427,7 @@ AnsiString TXpHTMLFilter::NavigatorLinks()
     auto target = [&](bool has, int index) -> AnsiString {
         if (!has || index < 0 || index >= files.Count())
             return {};
-        return "HREF=\"" + files[index] + "\" ";
+        return "HREF=\"" + HtmlFileNameLink(files[index]) + "\" ";
     };
     auto link = [](const AnsiString& target, const char* title, const AnsiString& label) {
         return "<A " + target + "TITLE=\"" + title + "\">" + label + "</A>";
@@ -425,6 +443,8 @@ AnsiString TXpHTMLFilter::NavigatorLinks()
 void TXpHTMLFilter::WriteFileEnd()
 {
     Out(AnsiString("</BODY>") + kCRLF + "</HTML>" + kCRLF);
+    if (auto* file = dynamic_cast<TReplacingFileStream*>(OutStream.get()))
+        file->Commit();
     OutStream.reset();
 }
 
@@ -484,9 +504,14 @@ void TXpHTMLFilter::ClosePage()
 void TXpHTMLFilter::EndDocument()
 {
     // Only a pass that ended inside a page leaves a file open: give it its pending items
-    // and its end, so the page that was written reads as a whole page.
+    // and its end, so the page that was written reads as a whole page. A pass the user
+    // cancelled keeps the old file instead.
     if (!OutStream)
         return;
+    if (PassCancelled()) {
+        OutStream.reset();
+        return;
+    }
     if (!BandBuffer.empty()) {
         Out(BandBuffer);
         BandBuffer.clear();

@@ -4,6 +4,11 @@
 // separate JPEG or BMP files shown by IMG elements.
 #include "xpexport/document_filter.h"
 
+// A file name as an HTML link (SRC, HREF) names it: its Windows-1252 bytes when it has
+// them, as links always had (a quote as %22); otherwise the standard form, its UTF-8
+// bytes URL-escaped.
+AnsiString HtmlFileNameLink(const FilePath& name);
+
 class TXpHTMLFilter : public TXpDocumentFilter {
 public:
     using TXpDocumentFilter::TXpDocumentFilter;
@@ -26,11 +31,12 @@ public:
     void WriteText(const AnsiString& Text, const TXpTextRec& Item) override;
     // A band of a page after the single file has ended has no file to go to: it is dropped.
     void WriteBand(TRlCustomBand* Band, const TFloatRect& R) override;
-    // A pass that ends inside a page (cancelled) still closes that page's file.
+    // A pass that ends inside a page still closes that page's file, unless the user
+    // cancelled it: then the old file stays.
     void EndDocument() override;
 
     // Set by BeginDocument for the whole pass.
-    AnsiString ImageFolder;     // where picture files go, ending in a delimiter (or empty)
+    FilePath ImageFolder;       // where picture files go, ending in a delimiter (or empty)
     AnsiString ImageUrlPrefix;  // put before the file name in every new picture's SRC
     AnsiString FirstLinkLabel;
     AnsiString PrevLinkLabel;
@@ -44,7 +50,7 @@ protected:
     AnsiString HtmlBorderCss(const TRlFrame* Frame);
     AnsiString HtmlImageDiv(TObject* Control, const TFloatRect& R, const AnsiString& Src,
                             const AnsiString& Alt);
-    AnsiString ImageFileName();
+    FilePath ImageFileName();
     void FindReusableImage(TObject* Control, bool& UniqueImage, int& ReuseImageIndex);
     void WriteHtmlHeader();
     AnsiString NavigatorLinks();

@@ -34,13 +34,6 @@ TRlCustomReport& ReportOf(const TRlExportFilter& filter)
     return *dynamic_cast<TRlCustomReport*>(filter.ExportedReport);
 }
 
-void DeleteOldFile(const AnsiString& fileName)
-{
-    // A file that cannot be deleted stays; creating the new one then fails and says so.
-    if (FileExists(fileName))
-        DeleteFile(fileName);
-}
-
 } // namespace
 
 // ---- TXpImageFilter ------------------------------------------------------------------
@@ -48,16 +41,15 @@ void DeleteOldFile(const AnsiString& fileName)
 void TXpImageFilter::BeginExport(int PaperWidth, int PaperHeight, TFont* Font)
 {
     TXpExportFilter::BeginExport(PaperWidth, PaperHeight, Font);
-    // Cut by the writer's extension length plus one, whatever the chosen name ends with.
-    const size_t cut = GetFileExtension().size() + 1;
-    BaseName = OutputFileName.size() > cut ? OutputFileName.substr(0, OutputFileName.size() - cut)
-                                           : AnsiString();
+    // Cut by the writer's extension length plus one characters, whatever the chosen name
+    // ends with.
+    BaseName = DropLastCharacters(OutputFileName, GetFileExtension().size() + 1);
     ExportSettings().PageFiles()->Clear();
 }
 
 void TXpImageFilter::BeginPage()
 {
-    AnsiString name = PageFileName(PageNo);
+    FilePath name = PageFileName(PageNo);
     TXpExportSettings& settings = ExportSettings();
     if (settings.OnMakeRepFileName.Assigned())
         settings.OnMakeRepFileName(this, name, PageNo);
@@ -89,18 +81,20 @@ std::unique_ptr<TBitmap> TXpImageFilter::DrawPageBitmap(TPixelFormat format, boo
 namespace {
 
 // The shared page end of the GIF and JPEG writers: the handler writes first, the JPEG
-// data follows at the stream's position.
+// data follows at the stream's position; the page file takes the old one's place only
+// once it is whole.
 void WriteJPEGPage(TXpImageFilter& filter, TJPEGImage& jpeg, const TBitmap& bitmap,
-    TFileStream& file)
+    TReplacingFileStream& file)
 {
     bool proceed = true;
     const TCreateBitmapEvent& handler = ExportSettings().OnCreateBitmap;
     if (handler.Assigned())
         handler(&filter, const_cast<TBitmap*>(&bitmap), &file, filter.PageNo, proceed);
-    if (!proceed)
-        return;
-    jpeg.Assign(&bitmap);
-    jpeg.SaveToStream(file);
+    if (proceed) {
+        jpeg.Assign(&bitmap);
+        jpeg.SaveToStream(file);
+    }
+    file.Commit();
 }
 
 } // namespace
@@ -114,8 +108,7 @@ void TXpGIFFilter::ClosePage()
         TUnitsKeeper units(ReportOf(*this));
         const TXpGIFSettings& settings = *ExportSettings().GIF();
         TJPEGImage jpeg;  // the class's defaults: quality 90, baseline
-        DeleteOldFile(CurrentPageFile);
-        TFileStream file(CurrentPageFile, fmCreate);
+        TReplacingFileStream file(CurrentPageFile);
         auto bitmap = DrawPageBitmap(settings.PixelFormat(), settings.Monochrome());
         WriteJPEGPage(*this, jpeg, *bitmap, file);
     }
@@ -133,8 +126,7 @@ void TXpJPEGFilter::ClosePage()
         TJPEGImage jpeg;
         jpeg.SetCompressionQuality(settings.Quality());
         jpeg.SetProgressiveEncoding(settings.ProgressiveEncoding());
-        DeleteOldFile(CurrentPageFile);
-        TFileStream file(CurrentPageFile, fmCreate);
+        TReplacingFileStream file(CurrentPageFile);
         auto bitmap = DrawPageBitmap(settings.PixelFormat(), settings.Monochrome());
         WriteJPEGPage(*this, jpeg, *bitmap, file);
     }
@@ -151,14 +143,16 @@ void TXpBMPFilter::ClosePage()
     if (PageToWrite()) {
         TUnitsKeeper units(ReportOf(*this));
         const TXpBMPSettings& settings = *ExportSettings().BMP();
-        DeleteOldFile(CurrentPageFile);
         auto bitmap = DrawPageBitmap(settings.PixelFormat(), settings.Monochrome());
         bool proceed = true;
         const TCreateBitmapEvent& handler = ExportSettings().OnCreateBitmap;
         if (handler.Assigned()) {
-            // The stream is closed before the bitmap is saved, which creates the file anew.
-            TFileStream file(CurrentPageFile, fmCreate);
+            // Saving the bitmap creates the file anew: what the handler wrote counts only
+            // when the writer writes nothing of its own.
+            TReplacingFileStream file(CurrentPageFile);
             handler(this, bitmap.get(), &file, PageNo, proceed);
+            if (!proceed)
+                file.Commit();
         }
         if (proceed)
             bitmap->SaveToFile(CurrentPageFile);

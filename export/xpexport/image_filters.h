@@ -17,7 +17,7 @@ public:
     void BeginPage() override;
 
     // The full path of the current page's file.
-    AnsiString CurrentPageFile;
+    FilePath CurrentPageFile;
 
 protected:
     // The page is written only from page 1 on and when the exported object is a report.

@@ -110,13 +110,14 @@ std::vector<std::uint8_t> FlateRgbSamples(const TBitmap& bitmap)
 
 // ---- The byte writer behind PdfFile ------------------------------------------------------
 
-TPdfFileWriter::TPdfFileWriter(const AnsiString& fileName)
-    : file_(std::make_unique<TFileStream>(fileName, fmCreate | fmShareExclusive))
+TPdfFileWriter::TPdfFileWriter(const FilePath& fileName)
+    : file_(std::make_unique<TReplacingFileStream>(fileName))
 {
     buffer_.reserve(kBufferSize);
 }
 
-// Bytes still buffered here belong to a pass that failed; they are dropped.
+// Bytes still buffered here belong to a pass that failed or was cancelled; they are
+// dropped, and the old file stays.
 TPdfFileWriter::~TPdfFileWriter() = default;
 
 void TPdfFileWriter::Append(std::string_view bytes)
@@ -143,6 +144,7 @@ void TPdfFileWriter::Flush()
 void TPdfFileWriter::Close()
 {
     Flush();
+    file_->Commit();
     file_.reset();
 }
 
@@ -298,8 +300,6 @@ void TXpPDFFilter::Release()
 void TXpPDFFilter::BeginDocument()
 {
     try {
-        if (FileExists(BaseName))
-            DeleteFile(BaseName);
         PdfFile = std::make_unique<TPdfFileWriter>(BaseName);
         PictureStream = std::make_unique<TMemoryStream>();
         OutStream = std::make_unique<TMemoryStream>();
@@ -642,8 +642,13 @@ void TXpPDFFilter::EndDocument()
 {
     if (Aborted || !PdfFile)
         return;
+    // A pass the user cancelled keeps the old file.
+    if (PassCancelled()) {
+        Release();
+        return;
+    }
     try {
-        // A cancelled pass ends inside a page: that page is finished like any other.
+        // A pass that ends inside a page: that page is finished like any other.
         if (pageOpen_)
             WriteOpenPage();
         const TXpPdfClock& clock = Clock();

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-class TFileStream;
 class TMemoryStream;
+class TReplacingFileStream;
 class TRlFrame;
 
 // A local date and time as the information dictionary writes it.
@@ -46,8 +46,9 @@ AnsiString PdfCreationDate(const TXpDateTime& Time, int Bias);
 // so object offsets come from here and never from asking the file.
 class TPdfFileWriter {
 public:
-    // Creates the file for exclusive writing, replacing an old one (EFCreateError).
-    explicit TPdfFileWriter(const AnsiString& fileName);
+    // Creates the file, under a temporary name until Close puts it in place of an old one
+    // (EFCreateError).
+    explicit TPdfFileWriter(const FilePath& fileName);
     ~TPdfFileWriter();
     TPdfFileWriter(const TPdfFileWriter&) = delete;
     TPdfFileWriter& operator=(const TPdfFileWriter&) = delete;
@@ -55,12 +56,13 @@ public:
     std::int64_t Offset() const { return offset_; }
     void Append(std::string_view bytes);
     void Flush();
-    // Flushes and closes; a failing write raises here, never silently.
+    // Flushes, closes and puts the file in place; a failing write raises here, never
+    // silently.
     void Close();
 
 private:
     static constexpr std::size_t kBufferSize = 1 << 16;
-    std::unique_ptr<TFileStream> file_;
+    std::unique_ptr<TReplacingFileStream> file_;
     std::string buffer_;
     std::int64_t offset_ = 0;
 };
@@ -91,8 +93,8 @@ public:
     AnsiString FormatNumber(long double Value) override;
     void BeginDocument() override;
     void WriteText(const AnsiString& Text, const TXpTextRec& Item) override;
-    // A pass cancelled inside a page finishes that page first, so every object the file
-    // names is in it.
+    // A pass that ends inside a page finishes that page first, so every object the file
+    // names is in it; a pass the user cancelled keeps the old file instead.
     void EndDocument() override;
 
     // ---- Routines of the writer ---------------------------------------------------------

@@ -213,25 +213,25 @@ void TXpRTFFilter::EndDocument()
 {
     if (!OutStream || !FontList || !ColorList)
         return;
-    // A cancelled pass sends no end for its last page: its group is closed here, so the
+    // A pass the user cancelled keeps the old file.
+    if (PassCancelled()) {
+        ReleaseDocument();
+        return;
+    }
+    // A pass that ends inside a page sends no end for it: its group is closed here, so the
     // document stays one balanced group.
     if (pageGroupOpen_)
         EndPageGroup(true);
     const AnsiString header = Header();
     auto* body = static_cast<TMemoryStream*>(OutStream.get());
-    bool created = false;
     try {
-        if (FileExists(BaseName) && !DeleteFile(BaseName))
-            throw EFCreateError(BaseName);
-        TFileStream file(BaseName, fmCreate);
-        created = true;
+        // A document cut short by a failed write never takes the old one's place.
+        TReplacingFileStream file(BaseName);
         file.WriteString(header);
         file.WriteString(body->View());
         file.WriteString("}");
+        file.Commit();
     } catch (const Exception&) {
-        // A document cut short by a failed write is no document: remove what was written.
-        if (created)
-            DeleteFile(BaseName);
         Aborted = true;
         ReleaseDocument();
         MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);

@@ -75,10 +75,10 @@ using TCreateBitmapEvent = TEvent<TXpExportFilter*, TBitmap*, TFileStream*, int,
 using TEncodeGraphicEvent = TEvent<TXpExportFilter*, TObject*, bool&, int&>;
 // Sender, AObject, ObjectImageIndex.
 using TEncodeGraphicDoneEvent = TEvent<TXpExportFilter*, TObject*, int>;
-// Sender, var FileName, var AltText, PageNo.
-using TMakeImgFileNameEvent = TEvent<TXpExportFilter*, AnsiString&, AnsiString&, int>;
-// Sender, var FileName, PageNo.
-using TMakeRepFileNameEvent = TEvent<TXpExportFilter*, AnsiString&, int>;
+// Sender, var FileName (a path), var AltText (report text), PageNo.
+using TMakeImgFileNameEvent = TEvent<TXpExportFilter*, FilePath&, AnsiString&, int>;
+// Sender, var FileName (a name in the output's folder), PageNo.
+using TMakeRepFileNameEvent = TEvent<TXpExportFilter*, FilePath&, int>;
 
 // ---- Settings classes ----------------------------------------------------------------
 // Assign copies every published value from an object of the same class; nil or another
@@ -296,7 +296,9 @@ public:
 
     // Run-time fields of the pass that is running.
     int ImageCount = 0;
+    // The SRC value written for each picture file (document text).
     TStringList* ImageFiles() const { return imageFiles_.get(); }
+    // The page files' names, without folder (file names, UTF-8).
     TStringList* PageFiles() const { return pageFiles_.get(); }
     long double PixelsPerUnitX = 0;
     long double PixelsPerUnitY = 0;

@@ -7,6 +7,10 @@
 #include <string_view>
 
 using AnsiString = std::string;
+// A file or folder name as the file system takes it: UTF-8 bytes, handed to the system
+// unconverted. Names are not report text; where a writer puts one into a document it
+// converts it there.
+using FilePath = std::string;
 
 // Windows-1252 <-> Unicode. Characters outside Windows-1252 become '?', the C1 controls
 // U+0080..U+009F among them (their bytes are other characters in Windows-1252).

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-AnsiString EFCreateError::MessageFor(const AnsiString& fileName)
+AnsiString EFCreateError::MessageFor(const FilePath& fileName)
 {
-    return "Cannot create file " + fileName;
+    return "Cannot create file " + Utf8ToAnsi(fileName);
 }
 
-EFCreateError::EFCreateError(const AnsiString& fileName) : Exception(MessageFor(fileName)) {}
+EFCreateError::EFCreateError(const FilePath& fileName) : Exception(MessageFor(fileName)) {}
 
-EFOpenError::EFOpenError(const AnsiString& fileName) : Exception("Cannot open file " + fileName) {}
+EFOpenError::EFOpenError(const FilePath& fileName) : Exception("Cannot open file " + Utf8ToAnsi(fileName)) {}
 
 EInOutError::EInOutError(int errorCode)
     : Exception("I/O error " + IntToStr(errorCode)), code_(errorCode)

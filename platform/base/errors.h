@@ -15,17 +15,18 @@ private:
     AnsiString message_;
 };
 
-// "Cannot create file %s"
+// "Cannot create file %s". The name is a path; the message, like every message, is
+// Windows-1252 text, so a character outside it shows as "?".
 class EFCreateError : public Exception {
 public:
-    explicit EFCreateError(const AnsiString& fileName);
-    static AnsiString MessageFor(const AnsiString& fileName);
+    explicit EFCreateError(const FilePath& fileName);
+    static AnsiString MessageFor(const FilePath& fileName);
 };
 
 // "Cannot open file %s"
 class EFOpenError : public Exception {
 public:
-    explicit EFOpenError(const AnsiString& fileName);
+    explicit EFOpenError(const FilePath& fileName);
 };
 
 // The input/output error: "I/O error %d", carrying the system's error code.

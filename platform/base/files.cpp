@@ -1,89 +1,199 @@
 #include "files.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
-namespace {
-fs::path P(const AnsiString& s) { return fs::path(AnsiToUtf8(s)); }
-AnsiString A(const fs::path& p) { return Utf8ToAnsi(p.string()); }
-} // namespace
-
-bool FileExists(const AnsiString& name)
+bool FileExists(const FilePath& name)
 {
     std::error_code ec;
-    return !name.empty() && fs::exists(P(name), ec) && !fs::is_directory(P(name), ec);
+    return !name.empty() && fs::exists(fs::path(name), ec) && !fs::is_directory(fs::path(name), ec);
 }
 
-bool DirectoryExists(const AnsiString& name)
+bool DirectoryExists(const FilePath& name)
 {
     std::error_code ec;
-    return !name.empty() && fs::is_directory(P(name), ec);
+    return !name.empty() && fs::is_directory(fs::path(name), ec);
 }
 
-bool DeleteFile(const AnsiString& name)
+bool DeleteFile(const FilePath& name)
 {
     std::error_code ec;
-    return fs::remove(P(name), ec) && !ec;
+    return fs::remove(fs::path(name), ec) && !ec;
 }
 
-bool ForceDirectories(const AnsiString& dir)
+bool ForceDirectories(const FilePath& dir)
 {
     if (dir.empty())
         return false;
     std::error_code ec;
-    fs::create_directories(P(dir), ec);
-    return fs::is_directory(P(dir), ec);
+    fs::create_directories(fs::path(dir), ec);
+    return fs::is_directory(fs::path(dir), ec);
 }
 
-AnsiString GetCurrentDir()
+FilePath GetCurrentDir()
 {
     std::error_code ec;
-    return A(fs::current_path(ec));
+    return fs::current_path(ec).string();
 }
 
-bool SetCurrentDir(const AnsiString& dir)
+bool SetCurrentDir(const FilePath& dir)
 {
     std::error_code ec;
-    fs::current_path(P(dir), ec);
+    fs::current_path(fs::path(dir), ec);
     return !ec;
 }
 
-AnsiString ExpandFileName(const AnsiString& name)
+FilePath ExpandFileName(const FilePath& name)
 {
     std::error_code ec;
-    fs::path p = fs::absolute(P(name), ec);
-    return A(p.lexically_normal());
+    return fs::absolute(fs::path(name), ec).lexically_normal().string();
 }
 
-AnsiString ExtractFilePath(const AnsiString& name)
+FilePath ExtractFilePath(const FilePath& name)
 {
     const size_t i = name.find_last_of(PathDelim);
-    return i == AnsiString::npos ? AnsiString() : name.substr(0, i + 1);
+    return i == FilePath::npos ? FilePath() : name.substr(0, i + 1);
 }
 
-AnsiString ExtractFileName(const AnsiString& name)
+FilePath ExtractFileName(const FilePath& name)
 {
     const size_t i = name.find_last_of(PathDelim);
-    return i == AnsiString::npos ? name : name.substr(i + 1);
+    return i == FilePath::npos ? name : name.substr(i + 1);
 }
 
-AnsiString ExtractFileExt(const AnsiString& name)
+FilePath ExtractFileExt(const FilePath& name)
 {
-    const size_t i = name.find_last_of(AnsiString(".") + PathDelim);
-    return (i == AnsiString::npos || name[i] != '.') ? AnsiString() : name.substr(i);
+    const size_t i = name.find_last_of(FilePath(".") + PathDelim);
+    return (i == FilePath::npos || name[i] != '.') ? FilePath() : name.substr(i);
 }
 
-AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext)
+FilePath ChangeFileExt(const FilePath& name, const FilePath& ext)
 {
-    const size_t i = name.find_last_of(AnsiString(".") + PathDelim);
-    if (i == AnsiString::npos || name[i] != '.')
+    const size_t i = name.find_last_of(FilePath(".") + PathDelim);
+    if (i == FilePath::npos || name[i] != '.')
         return name + ext;
     return name.substr(0, i) + ext;
 }
 
-AnsiString IncludeTrailingPathDelimiter(const AnsiString& dir)
+FilePath IncludeTrailingPathDelimiter(const FilePath& dir)
 {
     return (!dir.empty() && dir.back() == PathDelim) ? dir : dir + PathDelim;
+}
+
+FilePath DropLastCharacters(const FilePath& name, std::size_t count)
+{
+    size_t end = name.size();
+    for (; count > 0 && end > 0; --count) {
+        --end;
+        // UTF-8 continuation bytes belong to the character that starts before them.
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    return name.substr(0, end);
+}
+
+namespace {
+
+// A file system takes names of up to 255 bytes; the temporary name keeps the start of
+// the final one (for whoever lists the folder meanwhile) within that.
+constexpr size_t kKeptNameBytes = 200;
+constexpr int kCreateAttempts = 100;
+
+FilePath TemporaryNameFor(const FilePath& finalName)
+{
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::minstd_rand random(seed ^ (unsigned(::getpid()) << 16) ^ counter.fetch_add(1));
+    FilePath tag;
+    for (int i = 0; i < 8; ++i)
+        tag += kDigits[random() % (sizeof kDigits - 1)];
+    return ExtractFilePath(finalName) + "." + ExtractFileName(finalName).substr(0, kKeptNameBytes) +
+           "." + tag + ".part";
+}
+
+// Writing through a symbolic link writes its target; the replacement does the same.
+FilePath ResolvedTarget(const FilePath& finalName)
+{
+    struct stat st {};
+    if (::lstat(finalName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return finalName;
+    char* real = ::realpath(finalName.c_str(), nullptr);
+    if (!real)
+        return finalName;  // a dangling link is replaced itself
+    FilePath target(real);
+    std::free(real);
+    return target;
+}
+
+} // namespace
+
+int CreateReplacementFile(const FilePath& finalName, FilePath& tempName)
+{
+    const FilePath target = ResolvedTarget(finalName);
+    if (target.empty() || target.back() == PathDelim) {
+        errno = target.empty() ? ENOENT : EISDIR;
+        return -1;
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    // What could not be opened for writing in place is not replaced either.
+    if (replacing && ::access(target.c_str(), W_OK) != 0)
+        return -1;
+    // A device or a pipe is written to, never replaced: it has no old content to keep.
+    if (replacing && !S_ISREG(old.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd >= 0)
+            tempName.clear();
+        return fd;
+    }
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const FilePath name = TemporaryNameFor(target);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0 && replacing && (errno == EACCES || errno == EPERM)) {
+            // A writable file in a folder that takes no new one can still be rewritten
+            // in place, as before; only there a failed write can leave it cut short.
+            const int inPlace = ::open(target.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+            if (inPlace >= 0)
+                tempName.clear();
+            return inPlace;
+        }
+        if (fd < 0)
+            return -1;
+        if (replacing)
+            (void)::fchmod(fd, old.st_mode & 07777);
+        tempName = name;
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int CommitReplacementFile(const FilePath& tempName, const FilePath& finalName)
+{
+    if (tempName.empty())
+        return 0;  // written in place
+    if (::rename(tempName.c_str(), ResolvedTarget(finalName).c_str()) == 0)
+        return 0;
+    const int code = errno;
+    ::unlink(tempName.c_str());
+    errno = code;
+    return -1;
 }

@@ -621,7 +621,7 @@ public:
             Fail(line, "The form holds a " + cls + ", not a " + root_->ClassName());
         if (!name.empty() && name != root_->Name()) {
             try {
-                root_->SetName(name);
+                root_->SetName(UniqueRootName(name));
             } catch (const Exception& e) {
                 Fail(line, e.Message());
             }
@@ -647,6 +647,22 @@ private:
     bool IsObjectKeyword() const
     {
         return lex_.IsKeyword("object") || lex_.IsKeyword("inherited") || lex_.IsKeyword("inline");
+    }
+
+    // A second form of one class next to the first, as a window reopened before the
+    // first is freed: "Sobre_1", as the class library names it.
+    AnsiString UniqueRootName(const AnsiString& name) const
+    {
+        const TComponent* owner = root_->Owner();
+        auto taken = [&](const AnsiString& n) {
+            const TComponent* other = owner ? owner->FindComponent(n) : nullptr;
+            return other && other != root_;
+        };
+        if (!taken(name))
+            return name;
+        for (int i = 1;; ++i)
+            if (const AnsiString n = name + "_" + std::to_string(i); !taken(n))
+                return n;
     }
 
     struct Touched {
@@ -1008,11 +1024,11 @@ void ReadFormStream(TComponent* root, TStream& stream)
     ReadForm(root, ReadAll(stream));
 }
 
-void ReadFormFile(TComponent* root, const AnsiString& fileName)
+void ReadFormFile(TComponent* root, const FilePath& fileName)
 {
     if (fileName.size() > 1 && fileName[0] == ':' && fileName[1] == '/') {
         // A description compiled into the program as a Qt resource.
-        QFile resource(AnsiToQString(fileName));
+        QFile resource(QString::fromUtf8(fileName));
         if (!resource.open(QIODevice::ReadOnly))
             throw EFOpenError(fileName);
         const QByteArray bytes = resource.readAll();
@@ -1035,11 +1051,12 @@ void WriteFormStream(const TComponent* root, TStream& stream)
     stream.WriteString(WriteForm(root));
 }
 
-void WriteFormFile(const TComponent* root, const AnsiString& fileName)
+void WriteFormFile(const TComponent* root, const FilePath& fileName)
 {
     const std::string text = WriteForm(root);
-    TFileStream file(fileName, fmCreate);
+    TReplacingFileStream file(fileName);
     file.WriteString(text);
+    file.Commit();
 }
 
 void SetPropertyText(TPersistent* obj, std::string_view path, std::string_view valueText, TComponent* root)

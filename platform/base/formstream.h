@@ -43,13 +43,13 @@ void ReadForm(TComponent* root, std::string_view utf8Text);
 void ReadFormStream(TComponent* root, TStream& stream);
 // EFOpenError when the file cannot be opened. A name beginning with ":/" is a Qt
 // resource compiled into the program.
-void ReadFormFile(TComponent* root, const AnsiString& fileName);
+void ReadFormFile(TComponent* root, const FilePath& fileName);
 
 // The root and, through GetChildren, its components, with every stored value in
 // property-table order. UTF-8 text with LF line ends.
 std::string WriteForm(const TComponent* root);
 void WriteFormStream(const TComponent* root, TStream& stream);
-void WriteFormFile(const TComponent* root, const AnsiString& fileName);
+void WriteFormFile(const TComponent* root, const FilePath& fileName);
 
 // One property by dotted path, the value spelled as in a form ("'text'", "[fsBold]",
 // "12"). EParserError for an unknown property or a bad value. Events and component

@@ -20,20 +20,23 @@ public:
 };
 
 HeadlessMessages g_headless;
-IMessageService* g_service = nullptr;
 
 } // namespace
 
+TServiceSlot<IMessageService>& MessageServiceSlot()
+{
+    static TServiceSlot<IMessageService> slot(g_headless);
+    return slot;
+}
+
 IMessageService* SetMessageService(IMessageService* service)
 {
-    IMessageService* old = g_service;
-    g_service = service;
-    return old;
+    return MessageServiceSlot().Install(service);
 }
 
 IMessageService& MessageService()
 {
-    return g_service ? *g_service : g_headless;
+    return MessageServiceSlot().Get();
 }
 
 int MessageDlg(const AnsiString& text, TMsgDlgType type, unsigned buttons, const AnsiString& caption)

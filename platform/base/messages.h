@@ -2,6 +2,7 @@
 // The one message-box service. Export code and windows ask it; the UI installs a real
 // one, tests and headless tools install recorders, and nothing ever blocks without a UI.
 #include "ansistring.h"
+#include "serviceslot.h"
 
 #include <vector>
 
@@ -28,7 +29,9 @@ public:
                            const AnsiString& caption) = 0;
 };
 
-// Installs a service (nullptr restores the headless default) and returns the previous one.
+// The slot: the headless default prints to stderr; the UI sets the Qt boxes as its default.
+TServiceSlot<IMessageService>& MessageServiceSlot();
+// Installs a service (nullptr restores the default) and returns the previous one.
 IMessageService* SetMessageService(IMessageService* service);
 IMessageService& MessageService();
 

@@ -1,6 +1,7 @@
 #include "streams.h"
 
 #include "errors.h"
+#include "files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,9 +48,9 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count)
     return count;
 }
 
-TFileStream::TFileStream(const AnsiString& fileName, unsigned mode) : fileName_(fileName)
+TFileStream::TFileStream(const FilePath& fileName, unsigned mode) : fileName_(fileName)
 {
-    const std::string path = AnsiToUtf8(fileName);
+    const std::string& path = fileName;
     if (mode >= fmCreate || (mode & 0xFF00) == fmCreate) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd_ < 0)
@@ -82,6 +83,47 @@ TFileStream::~TFileStream()
         ::close(fd_);
 }
 
+TReplacingFileStream::TReplacingFileStream(const FilePath& fileName)
+    : TFileStream(fileName, TOpenLater{})
+{
+    const int fd = CreateReplacementFile(fileName, tempName_);
+    if (fd < 0)
+        throw EFCreateError(fileName);
+    Adopt(fd);
+}
+
+TReplacingFileStream::~TReplacingFileStream()
+{
+    if (committed_)
+        return;
+    const int fd = ReleaseHandle();
+    if (fd >= 0)
+        ::close(fd);
+    if (!tempName_.empty())
+        ::unlink(tempName_.c_str());
+}
+
+void TReplacingFileStream::Commit()
+{
+    if (committed_)
+        return;
+    const int fd = ReleaseHandle();
+    // A file system may report a failed write only when the file is closed.
+    if (fd < 0 || ::close(fd) != 0) {
+        const int code = fd < 0 ? EBADF : errno;
+        if (!tempName_.empty())
+            ::unlink(tempName_.c_str());
+        tempName_.clear();
+        throw EInOutError(code, std::strerror(code));
+    }
+    if (CommitReplacementFile(tempName_, FileName()) != 0) {
+        const int code = errno;
+        tempName_.clear();
+        throw EInOutError(code, std::strerror(code));
+    }
+    committed_ = true;
+}
+
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
 {
     std::int64_t done = 0;
@@ -107,8 +149,11 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
         const ssize_t n = ::write(fd_, p + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            throw EInOutError(errno, std::strerror(errno));
+        // A write that moves nothing will not move anything on a retry either.
+        if (n <= 0) {
+            const int code = n < 0 ? errno : ENOSPC;
+            throw EInOutError(code, std::strerror(code));
+        }
         done += n;
     }
     return done;
@@ -154,7 +199,7 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin)
     return pos_;
 }
 
-void TMemoryStream::LoadFromFile(const AnsiString& fileName)
+void TMemoryStream::LoadFromFile(const FilePath& fileName)
 {
     TFileStream f(fileName, fmOpenRead);
     const std::int64_t n = f.Size();
@@ -163,10 +208,11 @@ void TMemoryStream::LoadFromFile(const AnsiString& fileName)
     pos_ = 0;
 }
 
-void TMemoryStream::SaveToFile(const AnsiString& fileName) const
+void TMemoryStream::SaveToFile(const FilePath& fileName) const
 {
-    TFileStream f(fileName, fmCreate);
+    TReplacingFileStream f(fileName);
     f.WriteBuffer(data_.data(), std::int64_t(data_.size()));
+    f.Commit();
 }
 
 void TMemoryStream::SaveToStream(TStream& dest) const

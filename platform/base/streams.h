@@ -1,6 +1,7 @@
 #pragma once
 // Byte streams after the class library's: a file stream that creates (replacing) or opens
-// a file, and a growable memory stream. Short reads and writes raise, never return quietly.
+// a file, one that replaces a file whole, and a growable memory stream. Short reads and
+// writes raise, never return quietly.
 #include "ansistring.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ class TFileStream : public TStream {
 public:
     // fmCreate: creates the file, replacing an old one (EFCreateError on failure);
     // otherwise opens it (EFOpenError on failure).
-    TFileStream(const AnsiString& fileName, unsigned mode);
+    TFileStream(const FilePath& fileName, unsigned mode);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -53,12 +54,45 @@ public:
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-    const AnsiString& FileName() const { return fileName_; }
+    const FilePath& FileName() const { return fileName_; }
     int Handle() const { return fd_; }
 
+protected:
+    struct TOpenLater {};
+    // Names the file; the derived class opens it and hands over the descriptor.
+    TFileStream(const FilePath& fileName, TOpenLater) : fileName_(fileName) {}
+    void Adopt(int fd) { fd_ = fd; }
+    int ReleaseHandle()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
 private:
-    AnsiString fileName_;
+    FilePath fileName_;
     int fd_ = -1;
+};
+
+// A new file for fileName, written under a temporary name in the same folder and put in
+// place by Commit. Freed without Commit (a write failed, the pass was cancelled) it leaves
+// the old file, or none: never a file cut short under the final name.
+class TReplacingFileStream : public TFileStream {
+public:
+    // EFCreateError when the file cannot be created (also: fileName is a folder or a file
+    // that may not be written).
+    explicit TReplacingFileStream(const FilePath& fileName);
+    ~TReplacingFileStream() override;
+
+    // Closes the file, checking the close, and renames it onto its name: EInOutError with
+    // the system's code on failure, the temporary file then gone.
+    void Commit();
+    bool Committed() const { return committed_; }
+    const FilePath& TemporaryName() const { return tempName_; }
+
+private:
+    FilePath tempName_;
+    bool committed_ = false;
 };
 
 class TMemoryStream : public TStream {
@@ -73,8 +107,9 @@ public:
     const std::uint8_t* Memory() const { return data_.data(); }
     const std::vector<std::uint8_t>& Bytes() const { return data_; }
     std::string_view View() const { return {reinterpret_cast<const char*>(data_.data()), data_.size()}; }
-    void LoadFromFile(const AnsiString& fileName);
-    void SaveToFile(const AnsiString& fileName) const;
+    void LoadFromFile(const FilePath& fileName);
+    // Replaces the file whole (TReplacingFileStream).
+    void SaveToFile(const FilePath& fileName) const;
     void SaveToStream(TStream& dest) const;
 
 private:

@@ -216,13 +216,13 @@ void TField::LoadPictureFromFile(const std::string& fileNameUtf8)
     }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringToAnsi(name));
+        throw EFOpenError(fileNameUtf8);
     // Refused before the whole file is read.
     if (format == kFormatBmp && file.size() > picture_limits::kMaxBitmapFileBytes)
         throw EInvalidGraphic(picture_limits::BitmapFileTooLargeMessage(0, 0, file.size()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(QStringToAnsi(name));
+        throw EFOpenError(fileNameUtf8);
     std::string bytes(data.constData(), std::size_t(data.size()));
     // The graphic class checks the data; a damaged file raises before anything changes.
     TMemoryStream stream = StreamOf(bytes);

@@ -2,15 +2,14 @@
 
 #include "graphics/canvas.h"
 
-void TGraphic::SaveToFile(const AnsiString& fileName) const
+void TGraphic::SaveToFile(const FilePath& fileName) const
 {
     TMemoryStream data;
     SaveToStream(data);
-    TFileStream file(fileName, fmCreate);
-    file.WriteBuffer(data.Memory(), data.Size());
+    data.SaveToFile(fileName);
 }
 
-void TGraphic::LoadFromFile(const AnsiString& fileName)
+void TGraphic::LoadFromFile(const FilePath& fileName)
 {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(file);

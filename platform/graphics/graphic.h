@@ -29,8 +29,8 @@ public:
     virtual void SaveToStream(TStream& stream) const = 0;
     // Reads the rest of the stream; EInvalidGraphic when the data is damaged.
     virtual void LoadFromStream(TStream& stream) = 0;
-    void SaveToFile(const AnsiString& fileName) const;
-    void LoadFromFile(const AnsiString& fileName);
+    void SaveToFile(const FilePath& fileName) const;
+    void LoadFromFile(const FilePath& fileName);
 
     // A copy sharing whatever pixel data it can.
     virtual std::unique_ptr<TGraphic> Clone() const = 0;

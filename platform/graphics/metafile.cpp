@@ -84,14 +84,24 @@ void TMetafile::Clear()
     records_.clear();
 }
 
+void TMetafile::PlayRecords(QPainter& painter) const
+{
+    // Drawing a part (a zoomed page on the screen) passes over what lies outside it: text
+    // drawn large costs much even where it is clipped away.
+    const bool clipped = painter.hasClipping();
+    const QRectF part = clipped ? painter.clipBoundingRect() : QRectF();
+    for (const TMetaRecord& record : records_)
+        if (!clipped || PlaybackBounds(record).intersects(part))
+            PaintRecord(painter, record);
+}
+
 void TMetafile::Paint(QPainter& painter, const TRect& dest) const
 {
     painter.save();
     painter.translate(dest.Left, dest.Top);
     if (width_ > 0 && height_ > 0 && (dest.Width() != width_ || dest.Height() != height_))
         painter.scale(double(dest.Width()) / width_, double(dest.Height()) / height_);
-    for (const TMetaRecord& record : records_)
-        PaintRecord(painter, record);
+    PlayRecords(painter);
     painter.restore();
 }
 
@@ -100,8 +110,7 @@ void TMetafile::Play(QPainter& painter, double scale) const
     painter.save();
     if (scale != 1.0)
         painter.scale(scale, scale);
-    for (const TMetaRecord& record : records_)
-        PaintRecord(painter, record);
+    PlayRecords(painter);
     painter.restore();
 }
 

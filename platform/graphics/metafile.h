@@ -115,6 +115,7 @@ public:
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:
+    void PlayRecords(QPainter& painter) const;
     int width_ = 0;
     int height_ = 0;
     bool enhanced_ = true;

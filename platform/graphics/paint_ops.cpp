@@ -2,10 +2,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,47 @@ struct Saved {
     QPainter& p_;
 };
 
+// Where a painter's scale-and-shift puts a page's pixels. Under a zoom (the preview, a
+// printer) outlines and fills are placed in device pixels: a one-pixel line scaled below a
+// pixel would otherwise fall between pixel centres and vanish.
+struct Device {
+    explicit Device(const QPainter& p) : t(p.worldTransform())
+    {
+        scaled = t.type() == QTransform::TxScale && t.m11() > 0 && t.m22() > 0;
+    }
+    // A page pixel span [from, to) in device pixels: edges rounded, at least one pixel wide
+    // when the span is not empty (the pixel under its middle).
+    static void Span(double scale, double shift, int from, int to, int& a, int& b)
+    {
+        a = int(std::floor(from * scale + shift + 0.5));
+        b = int(std::floor(to * scale + shift + 0.5));
+        if (to > from && b <= a) {
+            a = int(std::floor((from + to) / 2.0 * scale + shift));
+            b = a + 1;
+        }
+    }
+    QRect Map(int left, int top, int right, int bottom) const
+    {
+        int l, r, tp, bt;
+        Span(t.m11(), t.dx(), left, right, l, r);
+        Span(t.m22(), t.dy(), top, bottom, tp, bt);
+        return QRect(l, tp, r - l, bt - tp);
+    }
+    double Scale() const { return (t.m11() + t.m22()) / 2; }
+
+    QTransform t;
+    bool scaled = false;
+};
+
+// Fills page rectangles in device pixels; the painter's world transform is dropped for it.
+void FillDevice(QPainter& p, const Device& d, const std::vector<QRect>& pageRects, const QBrush& brush)
+{
+    p.setWorldTransform(QTransform());
+    for (const QRect& r : pageRects)
+        if (!r.isEmpty())
+            p.fillRect(d.Map(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()), brush);
+}
+
 }  // namespace
 
 QFont QFontFor(const AnsiString& name, int height, TFontStyles style, TFontPitch pitch)
@@ -105,7 +148,11 @@ void PaintFillRect(QPainter& p, const TRect& r, const TMetaBrush& brush)
     if (r.IsEmpty() || brush.Style == bsClear)
         return;
     Saved s(p);
-    p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), QBrushOf(brush));
+    const Device d(p);
+    if (d.scaled)
+        FillDevice(p, d, {QRect(r.Left, r.Top, r.Width(), r.Height())}, QBrushOf(brush));
+    else
+        p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), QBrushOf(brush));
 }
 
 void PaintRectangle(QPainter& p, const TRect& rect, const TMetaPen& pen, const TMetaBrush& brush)
@@ -121,14 +168,29 @@ void PaintRectangle(QPainter& p, const TRect& rect, const TMetaPen& pen, const T
     if (r.IsEmpty())
         return;
     Saved s(p);
+    const Device d(p);
     if (SolidPen(pen)) {
         // The outline lies inside the rectangle.
         int w = std::min({std::max(1, pen.Width), (r.Width() + 1) / 2, (r.Height() + 1) / 2});
+        const std::vector<QRect> sides{QRect(r.Left, r.Top, r.Width(), w), QRect(r.Left, r.Bottom - w, r.Width(), w),
+                                       QRect(r.Left, r.Top, w, r.Height()), QRect(r.Right - w, r.Top, w, r.Height())};
         QColor c = QColorOf(pen.Color);
-        p.fillRect(QRect(r.Left, r.Top, r.Width(), w), c);
-        p.fillRect(QRect(r.Left, r.Bottom - w, r.Width(), w), c);
-        p.fillRect(QRect(r.Left, r.Top, w, r.Height()), c);
-        p.fillRect(QRect(r.Right - w, r.Top, w, r.Height()), c);
+        if (d.scaled) {
+            FillDevice(p, d, sides, c);
+        } else {
+            for (const QRect& side : sides)
+                p.fillRect(side, c);
+        }
+    } else if (d.scaled) {
+        // A patterned outline at least one device pixel wide, its dashes scaled with it.
+        const QRect box = d.Map(r.Left, r.Top, r.Right, r.Bottom);
+        QPen q = QPenOf(pen);
+        q.setCosmetic(true);
+        q.setWidth(std::max(1, int(std::lround(d.Scale()))));
+        p.setWorldTransform(QTransform());
+        p.setPen(q);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(box.left(), box.top(), std::max(0, box.width() - 1), std::max(0, box.height() - 1)));
     } else {
         p.setPen(QPenOf(pen));
         p.setBrush(Qt::NoBrush);
@@ -152,6 +214,12 @@ void PaintEllipse(QPainter& p, const TRect& rect, const TMetaPen& pen, const TMe
     } else {
         QPen q = QPenOf(pen);
         q.setWidthF(w);
+        // Scaled below a device pixel the outline would fade to nothing.
+        const Device d(p);
+        if (d.scaled && w * d.Scale() < 1.0) {
+            q.setCosmetic(true);
+            q.setWidthF(1.0);
+        }
         p.setPen(q);
     }
     p.drawEllipse(box);
@@ -178,6 +246,16 @@ void PaintLine(QPainter& p, TPoint from, TPoint to, const TMetaPen& pen)
     if (pen.Style == psClear || from == to)
         return;
     Saved s(p);
+    const Device d(p);
+    if (pen.Width > 1 && d.scaled) {
+        // Centred on the same pixels as unscaled, never thinner than one device pixel.
+        QPen q = QPenOf(pen);
+        q.setWidthF(std::max(1.0, pen.Width * d.Scale()));
+        p.setWorldTransform(QTransform());
+        p.setPen(q);
+        p.drawLine(d.t.map(QPointF(from.X, from.Y)), d.t.map(QPointF(to.X, to.Y)));
+        return;
+    }
     if (pen.Width > 1) {
         p.setPen(QPenOf(pen));
         p.drawLine(QPoint(from.X, from.Y), QPoint(to.X, to.Y));
@@ -209,6 +287,30 @@ void PaintLine(QPainter& p, TPoint from, TPoint to, const TMetaPen& pen)
             err += dx;
             y += sy;
         }
+    }
+    if (d.scaled) {
+        // Runs of neighbouring pixels in a row or a column, each filled as one device rectangle.
+        std::vector<QRect> runs;
+        for (const QPoint& pt : points) {
+            if (!runs.empty()) {
+                QRect& run = runs.back();
+                const bool row = run.height() == 1 && pt.y() == run.top() &&
+                                 (pt.x() == run.left() - 1 || pt.x() == run.right() + 1);
+                const bool column = run.width() == 1 && pt.x() == run.left() &&
+                                    (pt.y() == run.top() - 1 || pt.y() == run.bottom() + 1);
+                if (row && (run.width() > 1 || !column)) {
+                    run = run.united(QRect(pt, QSize(1, 1)));
+                    continue;
+                }
+                if (column) {
+                    run = run.united(QRect(pt, QSize(1, 1)));
+                    continue;
+                }
+            }
+            runs.emplace_back(pt, QSize(1, 1));
+        }
+        FillDevice(p, d, runs, QColorOf(pen.Color));
+        return;
     }
     QPen q(QColorOf(pen.Color));
     q.setWidth(1);
@@ -262,6 +364,33 @@ void PaintRecord(QPainter& p, const TMetaRecord& record)
                 PaintText(p, r);
             else
                 PaintPicture(p, r);
+        },
+        record);
+}
+
+QRectF PlaybackBounds(const TMetaRecord& record)
+{
+    auto box = [](const TRect& r, int pen) {
+        const QRectF b = QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized();
+        return b.adjusted(-pen - 1, -pen - 1, pen + 1, pen + 1);
+    };
+    return std::visit(
+        [&](const auto& r) -> QRectF {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, TMetaFillRect>)
+                return box(r.Rect, 0);
+            else if constexpr (std::is_same_v<R, TMetaRectangle> || std::is_same_v<R, TMetaEllipse>)
+                return box(r.Rect, r.Pen.Width);
+            else if constexpr (std::is_same_v<R, TMetaLine>)
+                return box(TRect{r.From.X, r.From.Y, r.To.X, r.To.Y}, r.Pen.Width);
+            else if constexpr (std::is_same_v<R, TMetaText>) {
+                if (r.Clipped)
+                    return box(r.Clip, 0);
+                // No glyph is wider than two character heights, nor its cell taller.
+                const double h = std::max(1, std::abs(r.Font.Height));
+                return QRectF(r.Origin.X - h, r.Origin.Y - h, (double(r.Text.size()) + 1) * 2 * h + h, 3 * h);
+            } else
+                return box(r.Dest, 0);
         },
         record);
 }

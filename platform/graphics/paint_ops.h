@@ -17,6 +17,9 @@ void PaintLine(QPainter& p, TPoint from, TPoint to, const TMetaPen& pen);
 void PaintText(QPainter& p, const TMetaText& text);
 void PaintPicture(QPainter& p, const TMetaPicture& picture);
 void PaintRecord(QPainter& p, const TMetaRecord& record);
+// A rectangle that holds everything the record paints (generous for text, unmeasured), so
+// playback can pass over what lies outside the part being drawn.
+QRectF PlaybackBounds(const TMetaRecord& record);
 
 // Advance of each character in pixels, so that their running sums give the measured
 // positions (kerning included); sums to TextExtent's width.

@@ -104,7 +104,7 @@ bool TPicture::Empty() const
     return !graphic_ || graphic_->Empty();
 }
 
-void TPicture::LoadFromFile(const AnsiString& fileName)
+void TPicture::LoadFromFile(const FilePath& fileName)
 {
     std::unique_ptr<TGraphic> graphic = GraphicForExtension(fileName);
     graphic->LoadFromFile(fileName);
@@ -112,7 +112,7 @@ void TPicture::LoadFromFile(const AnsiString& fileName)
     Changed();
 }
 
-void TPicture::SaveToFile(const AnsiString& fileName) const
+void TPicture::SaveToFile(const FilePath& fileName) const
 {
     if (graphic_)
         graphic_->SaveToFile(fileName);

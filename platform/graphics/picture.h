@@ -39,8 +39,8 @@ public:
 
     // By extension: .bmp, .jpg, .jpeg. Otherwise EInvalidGraphic
     // "Unknown picture file extension (.xyz)". The picture stays as it was on failure.
-    void LoadFromFile(const AnsiString& fileName);
-    void SaveToFile(const AnsiString& fileName) const;
+    void LoadFromFile(const FilePath& fileName);
+    void SaveToFile(const FilePath& fileName) const;
     // By content: a Windows bitmap ("BM") or JPEG data (FF D8). Reads the rest of the stream.
     void LoadFromStream(TStream& stream);
     void SaveToStream(TStream& stream) const;

@@ -1,6 +1,7 @@
 #include "report/exportfilter.h"
 
 #include "base/errors.h"
+#include "report/report.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ AnsiString TRlExportFilterClassInfo::ClassName() const
     return Create(AnsiString())->ClassName();
 }
 
-TRlExportFilter::TRlExportFilter(const AnsiString& fileName) : OutputFileName(fileName) {}
+TRlExportFilter::TRlExportFilter(const FilePath& fileName) : OutputFileName(fileName) {}
 
 TRlExportFilter::~TRlExportFilter() = default;
 
@@ -30,7 +31,13 @@ void TRlExportFilter::EndExport() { Running = false; }
 void TRlExportFilter::OpenPage() {}
 void TRlExportFilter::PlaceText(long double, long double, TFont*, TColor, TAlignment, const AnsiString&) {}
 
-std::unique_ptr<TRlExportFilter> CreateFilter(TRlExportFilterClass cls, const AnsiString& fileName)
+bool TRlExportFilter::PassCancelled() const
+{
+    const auto* report = dynamic_cast<const TRlCustomReport*>(ExportedReport);
+    return report && report->Cancelled();
+}
+
+std::unique_ptr<TRlExportFilter> CreateFilter(TRlExportFilterClass cls, const FilePath& fileName)
 {
     if (!cls || !cls->Create)
         throw EInvalidOperation("No export filter class");

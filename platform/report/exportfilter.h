@@ -18,7 +18,7 @@ class TRlExportFilter;
 // A class reference: what the engine needs to create a filter of one class. Obtain one
 // with FilterClassOf<T>(); it is a stable pointer for the life of the program.
 struct TRlExportFilterClassInfo {
-    std::unique_ptr<TRlExportFilter> (*Create)(const AnsiString& fileName);
+    std::unique_ptr<TRlExportFilter> (*Create)(const FilePath& fileName);
     // The class name of the filters this reference creates (asks a temporary instance).
     AnsiString ClassName() const;
 };
@@ -28,7 +28,7 @@ class TRlExportFilter : public TObject {
 public:
     // The only constructor: stores the name, nothing else. Derived classes inherit it
     // (`using TRlExportFilter::TRlExportFilter;`) and do their set-up in BeginExport.
-    explicit TRlExportFilter(const AnsiString& fileName);
+    explicit TRlExportFilter(const FilePath& fileName);
     ~TRlExportFilter() override;
 
     AnsiString ClassName() const override { return "TRlExportFilter"; }
@@ -51,10 +51,14 @@ public:
     virtual void PlaceText(long double X, long double Y, TFont* Font, TColor BackColor,
                            TAlignment Alignment, const AnsiString& Text);
 
+    // True while the engine ends a pass that the user cancelled: a writer then keeps the
+    // old file rather than put a file cut short in its place.
+    bool PassCancelled() const;
+
     // Fields. The engine sets SourcePrinter and ExportedReport before a pass.
     TRlPrinter* SourcePrinter = nullptr;
     bool Running = false;
-    AnsiString OutputFileName;
+    FilePath OutputFileName;
     // The component being exported; on every road of this system a TRlCustomReport.
     TObject* ExportedReport = nullptr;
 };
@@ -64,14 +68,14 @@ TRlExportFilterClass FilterClassOf()
 {
     static_assert(std::is_base_of_v<TRlExportFilter, T>);
     static const TRlExportFilterClassInfo info{
-        [](const AnsiString& fileName) -> std::unique_ptr<TRlExportFilter> {
+        [](const FilePath& fileName) -> std::unique_ptr<TRlExportFilter> {
             return std::make_unique<T>(fileName);
         }};
     return &info;
 }
 
 // Creates a filter of the class with the output file name.
-std::unique_ptr<TRlExportFilter> CreateFilter(TRlExportFilterClass cls, const AnsiString& fileName);
+std::unique_ptr<TRlExportFilter> CreateFilter(TRlExportFilterClass cls, const FilePath& fileName);
 
 // The filter library: entries in registration order; display name and extension are
 // taken once, at registration.

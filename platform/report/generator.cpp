@@ -203,9 +203,7 @@ private:
                 filter_->ClosePage();
             filter_->OpenPage();
         }
-        if (report_.showProgress_)
-            if (IRlProgressObserver* observer = ProgressObserver())
-                observer->PageStarted(&report_, report_.pageNumber_);
+        report_.NotifyObservers([this](IRlProgressObserver& o) { o.PageStarted(&report_, report_.pageNumber_); });
         CheckCancel();  // a cancel from the progress window leaves the page empty
 
         column_ = 0;
@@ -267,7 +265,6 @@ void TRlCustomReport::Generate(TRlPrinter& printer, TRlExportFilter* filter)
     if (generating_)
         throw EInvalidOperation("The report is being generated");
 
-    IRlProgressObserver* observer = showProgress_ ? ProgressObserver() : nullptr;
     struct TState {
         TRlCustomReport& r;
         ~TState()
@@ -290,8 +287,7 @@ void TRlCustomReport::Generate(TRlPrinter& printer, TRlExportFilter* filter)
 
     printer.BeginDoc(PaperWidth(), PaperHeight());
     printer.SetTitle(title_);
-    if (observer)
-        observer->GenerationStarted(this);
+    NotifyObservers([this](IRlProgressObserver& o) { o.GenerationStarted(this); });
 
     if (filter) {
         if (!filter->Running)
@@ -310,10 +306,8 @@ void TRlCustomReport::Generate(TRlPrinter& printer, TRlExportFilter* filter)
         }
     } catch (...) {
         printer.EndDoc();
-        if (observer)
-            observer->GenerationFinished(this);
+        NotifyObservers([this](IRlProgressObserver& o) { o.GenerationFinished(this); });
         throw;
     }
-    if (observer)
-        observer->GenerationFinished(this);
+    NotifyObservers([this](IRlProgressObserver& o) { o.GenerationFinished(this); });
 }

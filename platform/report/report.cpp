@@ -216,7 +216,7 @@ void TRlCustomReport::ExportTo(TRlExportFilter& filter)
     Generate(pass, &filter);
 }
 
-void ExportReport(TRlCustomReport& report, TRlExportFilterClass cls, const AnsiString& fileName)
+void ExportReport(TRlCustomReport& report, TRlExportFilterClass cls, const FilePath& fileName)
 {
     std::unique_ptr<TRlExportFilter> filter = CreateFilter(cls, fileName);
     report.ExportTo(*filter);

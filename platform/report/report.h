@@ -222,6 +222,11 @@ public:
     int PrintPositionX() const { return printX_; }
     int PrintPositionY() const { return printY_; }
 
+    // Told of every generation and export pass of this report whatever ShowProgress says,
+    // besides the progress window (a caller's own progress display); null for none.
+    IRlProgressObserver* PassObserver() const { return passObserver_; }
+    void SetPassObserver(IRlProgressObserver* observer) { passObserver_ = observer; }
+
     // The preview window showing this report now, as the preview service sets it.
     TObject* CurrentPreview() const { return currentPreview_; }
     void SetCurrentPreview(TObject* preview) { currentPreview_ = preview; }
@@ -229,6 +234,16 @@ public:
 private:
     friend class TRlPageGenerator;
     void Generate(TRlPrinter& printer, TRlExportFilter* filter);
+    // The progress window while ShowProgress is True, then the pass observer.
+    template <class F>
+    void NotifyObservers(F&& fn)
+    {
+        if (showProgress_)
+            if (IRlProgressObserver* observer = ProgressObserver())
+                fn(*observer);
+        if (passObserver_)
+            fn(*passObserver_);
+    }
 
     AnsiString title_;
     TRlReportOptions options_{TRlReportOption::FirstPageHeader, TRlReportOption::LastPageFooter};
@@ -257,6 +272,7 @@ private:
     int printX_ = 0;
     int printY_ = 0;
     TObject* currentPreview_ = nullptr;
+    IRlProgressObserver* passObserver_ = nullptr;
 };
 
 class TRlReport : public TRlCustomReport {
@@ -271,4 +287,4 @@ void RegisterReportClasses();
 
 // Creates a filter of the class with the file name, runs the export pass on the report
 // and frees the filter, also when the pass fails (the error then propagates).
-void ExportReport(TRlCustomReport& report, TRlExportFilterClass cls, const AnsiString& fileName);
+void ExportReport(TRlCustomReport& report, TRlExportFilterClass cls, const FilePath& fileName);

@@ -1,7 +1,13 @@
-#include "preview.h"
+#include "ui/preview.h"
 
-#include "application.h"
-#include "dialogs.h"
+#include "ui/actions/actions.h"
+#include "ui/app/application.h"
+#include "ui/controls/comctrls.h"
+#include "ui/controls/imagelist.h"
+#include "ui/controls/stdctrls.h"
+#include "ui/page_scroll.h"
+#include "ui/page_view.h"
+#include "ui/services/dialogs.h"
 
 #include "base/errors.h"
 #include "base/streams.h"
@@ -11,34 +17,31 @@
 #include "report/report.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
-#include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <map>
 
 namespace {
 
-constexpr int kMinZoom = 10;
-constexpr int kMaxZoom = 400;
-constexpr int kZoomStep = 25;
+constexpr const char* kPreviewProperty = "mercalisPreview";
+// One wheel notch, in eighths of a degree.
+constexpr int kWheelNotch = 120;
 
 // The windows showing each report, so the wait knows whether the report's current
 // preview still shows. The report keeps a TObject; each window has one as its token.
 struct PreviewToken : TObject {
-    QPointer<TRlPreviewWindow> window;
+    TRlPreviewWindow* window = nullptr;
+    std::weak_ptr<const void> alive;
 };
 std::map<const TObject*, PreviewToken*>& Tokens()
 {
@@ -46,63 +49,280 @@ std::map<const TObject*, PreviewToken*>& Tokens()
     return tokens;
 }
 
-bool Showing(const TObject* token)
+bool TokenShowing(const TObject* token)
 {
     auto it = Tokens().find(token);
-    return it != Tokens().end() && it->second->window && it->second->window->isVisible();
+    return it != Tokens().end() && !it->second->alive.expired() && it->second->window->Showing();
 }
+
+std::vector<TRlPreviewWindow*>& AllWindows()
+{
+    static std::vector<TRlPreviewWindow*> windows;
+    return windows;
+}
+
+// The page area: a scroll area filling the window under the tool bar. It takes the focus,
+// so the window's keys reach the router from it like from any control.
+class TPageArea : public TControl {
+public:
+    explicit TPageArea(TComponent* owner) : TControl(owner), scroll(new QScrollArea)
+    {
+        SetWidget(scroll);
+        SetTabStop(true);
+    }
+    bool CanFocus() const override { return true; }
+    QScrollArea* scroll;
+};
+
+// The tool bar's pictures, in the order of the image indices below.
+const char* const kPictures[] = {
+    ":/ui/images/preview_whole_page.png", ":/ui/images/preview_page_width.png",
+    ":/ui/images/preview_zoom_in.png",    ":/ui/images/preview_zoom_out.png",
+    ":/ui/images/preview_first.png",      ":/ui/images/preview_prior.png",
+    ":/ui/images/preview_next.png",       ":/ui/images/preview_last.png",
+    ":/ui/images/preview_print.png",      ":/ui/images/preview_save.png",
+    ":/ui/images/preview_close.png",
+};
+enum : int { imWholePage, imPageWidth, imZoomIn, imZoomOut, imFirst, imPrior, imNext, imLast, imPrint, imSave, imClose };
 
 } // namespace
 
-TRlPreviewWindow::TRlPreviewWindow(TRlCustomReport* report) : QWidget(nullptr), report_(report)
-{
-    setWindowTitle(report_->ReportTitle().empty() ? QStringLiteral("Preview")
-                                                  : "Preview - " + AnsiToQString(report_->ReportTitle()));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QToolBar(this);
-    auto add = [&](const QString& text, const QString& tip, auto fn) {
-        QAction* a = bar->addAction(text);
-        a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, [this, fn] { Application().Guard([&] { fn(this); }); });
-        return a;
-    };
-    add("Whole page", "Show the whole page", [](TRlPreviewWindow* w) { w->SetZoomMode(TPreviewZoomMode::WholePage); });
-    add("Page width", "Fit the page width", [](TRlPreviewWindow* w) { w->SetZoomMode(TPreviewZoomMode::PageWidth); });
-    add("100%", "Actual size", [](TRlPreviewWindow* w) { w->SetZoomPercent(100); });
-    add("Zoom in", "Zoom in (+)", [](TRlPreviewWindow* w) { w->ZoomIn(); });
-    add("Zoom out", "Zoom out (-)", [](TRlPreviewWindow* w) { w->ZoomOut(); });
-    bar->addSeparator();
-    add("First", "First page (Home)", [](TRlPreviewWindow* w) { w->FirstPage(); });
-    add("Prior", "Previous page (Page Up)", [](TRlPreviewWindow* w) { w->PriorPage(); });
-    counter_ = new QLabel(bar);
-    counter_->setMinimumWidth(90);
-    counter_->setAlignment(Qt::AlignCenter);
-    bar->addWidget(counter_);
-    add("Next", "Next page (Page Down)", [](TRlPreviewWindow* w) { w->NextPage(); });
-    add("Last", "Last page (End)", [](TRlPreviewWindow* w) { w->LastPage(); });
-    bar->addSeparator();
-    add("Print...", "Print the report", [](TRlPreviewWindow* w) { w->Print(); });
-    add("Save...", "Save the report", [](TRlPreviewWindow* w) { w->Save(); });
-    bar->addSeparator();
-    add("Close", "Close the preview (Esc)", [](TRlPreviewWindow* w) { w->close(); });
-    layout->addWidget(bar);
+// The fitted zooms follow the page area's own size, which is known only after layout; the
+// wheel over the page scrolls and turns pages instead of the scroll area's own scrolling.
+class TPageAreaWatcher : public QObject {
+public:
+    explicit TPageAreaWatcher(TRlPreviewWindow* w) : window_(w) {}
+    std::function<void()> resized;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && resized)
+            resized();
+        if (e->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(e);
+            Application().Guard([&] { window_->Wheel(wheel); });
+            return true;
+        }
+        return false;
+    }
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->setBackgroundRole(QPalette::Dark);
-    pageView_ = new QLabel;
-    pageView_->setAlignment(Qt::AlignCenter);
-    scroll_->setWidget(pageView_);
-    scroll_->setWidgetResizable(false);
-    layout->addWidget(scroll_, 1);
-    scroll_->viewport()->installEventFilter(this);
-    resize(900, 860); // room for the whole tool bar
+private:
+    TRlPreviewWindow* window_;
+};
+
+TRlPreviewWindow::TRlPreviewWindow(TRlCustomReport* report, TComponent* owner) : TForm(owner), report_(report)
+{
+    Build();
+    AllWindows().push_back(this);
     Render();
 }
 
-TRlPreviewWindow::~TRlPreviewWindow() = default;
+TRlPreviewWindow::~TRlPreviewWindow()
+{
+    auto& all = AllWindows();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    for (auto it = Tokens().begin(); it != Tokens().end();) {
+        if (it->second->window == this) {
+            delete it->second;
+            it = Tokens().erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (scroll_)
+        scroll_->viewport()->removeEventFilter(watcher_);
+    DestroyComponents();
+    delete watcher_;
+}
+
+TRlPreviewWindow* TRlPreviewWindow::Of(const QWidget* widget)
+{
+    for (TRlPreviewWindow* w : AllWindows())
+        if (widget && (w->Widget() == widget || w->Widget()->isAncestorOf(widget)))
+            return w;
+    return nullptr;
+}
+
+std::vector<TRlPreviewWindow*> TRlPreviewWindow::ShownWindows()
+{
+    std::vector<TRlPreviewWindow*> out;
+    for (TRlPreviewWindow* w : AllWindows())
+        if (w->Showing())
+            out.push_back(w);
+    return out;
+}
+
+TAction* TRlPreviewWindow::AddAction(const char* name, const char* caption, const char* hint, const char* key,
+                                     void (TRlPreviewWindow::*run)())
+{
+    auto* a = new TAction(this);
+    a->SetName(name);
+    a->SetCaption(caption);
+    a->SetHint(hint);
+    a->SetShortCut(TextToShortCut(key));
+    a->SetOnExecute(TNotifyEvent::Bind(static_cast<const TObject*>(this), TNotifyEvent::Fn([this, run](TObject*) { (this->*run)(); })));
+    a->SetActionList(actions_);
+    return a;
+}
+
+void TRlPreviewWindow::Build()
+{
+    SetCaption(report_->ReportTitle().empty() ? AnsiString("Preview") : "Preview - " + report_->ReportTitle());
+    SetPosition(poDesigned);
+    SetShowHint(true);
+    SetBorderStyle(bsSizeable);
+    SetBounds(0, 0, 900, 860);
+    SetOnClose(TCloseEvent::Bind(this, &TRlPreviewWindow::FormClose));
+
+    images_ = new TImageList(this);
+    images_->SetName("PreviewImages");
+    for (const char* file : kPictures)
+        images_->AddFile(file);
+    actions_ = new TActionList(this);
+    actions_->SetName("PreviewActions");
+    actions_->SetImages(images_);
+    toolBar_ = new TToolBar(this);
+    toolBar_->SetName("PreviewToolBar");
+    toolBar_->SetShowCaptions(true);
+    toolBar_->SetFlat(true);
+    toolBar_->SetEdgeBorders({});
+    toolBar_->SetImages(images_);
+    toolBar_->SetButtonHeight(26);
+    toolBar_->SetHeight(26);
+    toolBar_->SetParent(this);
+    toolBar_->SetAlign(alTop);
+
+    struct Entry {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        const char* key;
+        void (TRlPreviewWindow::*run)();
+        int image;
+    };
+    const Entry zoom[] = {
+        {"ActWholePage", "Whole page", "Whole page|Show the whole page", "", &TRlPreviewWindow::WholePage, imWholePage},
+        {"ActPageWidth", "Page width", "Page width|Fit the page width", "", &TRlPreviewWindow::PageWidth, imPageWidth},
+        {"ActActualSize", "100%", "Actual size|Show the page at its actual size", "", &TRlPreviewWindow::ActualSize, -1},
+        {"ActZoomIn", "Zoom in", "Zoom in (Ctrl++)|Enlarge the page", "Ctrl++", &TRlPreviewWindow::ZoomIn, imZoomIn},
+        {"ActZoomOut", "Zoom out", "Zoom out (Ctrl+-)|Reduce the page", "Ctrl+-", &TRlPreviewWindow::ZoomOut, imZoomOut},
+    };
+    const Entry before[] = {
+        {"ActFirst", "First", "First page (Home)|Go to the first page", "", &TRlPreviewWindow::FirstPage, imFirst},
+        {"ActPrior", "Prior", "Previous page|Go to the previous page", "", &TRlPreviewWindow::PriorPage, imPrior},
+    };
+    const Entry after[] = {
+        {"ActNext", "Next", "Next page|Go to the next page", "", &TRlPreviewWindow::NextPage, imNext},
+        {"ActLast", "Last", "Last page (End)|Go to the last page", "", &TRlPreviewWindow::LastPage, imLast},
+    };
+    const Entry file[] = {
+        {"ActPrint", "Print...", "Print|Print the report", "", &TRlPreviewWindow::Print, imPrint},
+        {"ActSave", "Save...", "Save|Save the report to a file", "", &TRlPreviewWindow::Save, imSave},
+    };
+    const Entry close[] = {
+        {"ActClose", "Close", "Close (Esc)|Close the preview", "Esc", &TRlPreviewWindow::CloseWindow, imClose},
+    };
+    // Keys without a button: the page viewer's scrolling, and the zoom without Ctrl. Home
+    // and End act on the first and last page even where the buttons cannot.
+    const Entry keys[] = {
+        {"ActScrollPageDown", "Page down", "", "PgDn", &TRlPreviewWindow::ScrollPageDown, -1},
+        {"ActScrollPageUp", "Page up", "", "PgUp", &TRlPreviewWindow::ScrollPageUp, -1},
+        {"ActScrollLineDown", "Line down", "", "Down", &TRlPreviewWindow::ScrollLineDown, -1},
+        {"ActScrollLineUp", "Line up", "", "Up", &TRlPreviewWindow::ScrollLineUp, -1},
+        {"ActHomeKey", "Start of the report", "", "Home", &TRlPreviewWindow::HomeKey, -1},
+        {"ActEndKey", "End of the report", "", "End", &TRlPreviewWindow::EndKey, -1},
+        {"ActZoomInKey", "Zoom in", "", "+", &TRlPreviewWindow::ZoomIn, -1},
+        {"ActZoomOutKey", "Zoom out", "", "-", &TRlPreviewWindow::ZoomOut, -1},
+    };
+    int n = 0;
+    auto button = [&](const Entry& e) {
+        auto* b = new TToolButton(this);
+        b->SetName("PreviewButton" + std::to_string(++n));
+        b->SetParent(toolBar_);
+        TAction* a = AddAction(e.name, e.caption, e.hint, e.key, e.run);
+        a->SetImageIndex(e.image);
+        b->SetAction(a);
+    };
+    auto separator = [&] {
+        auto* b = new TToolButton(this);
+        b->SetName("PreviewButton" + std::to_string(++n));
+        b->SetStyle(tbsSeparator);
+        b->SetWidth(8);
+        b->SetParent(toolBar_);
+    };
+    auto label = [&](const char* name, const char* caption, int width) {
+        auto* l = new TLabel(this);
+        l->SetName(name);
+        l->SetCaption(caption);
+        l->SetAutoSize(false);
+        l->SetAlignment(taCenter);
+        l->SetLayout(tlCenter);
+        l->SetBounds(0, 0, width, 26);
+        l->SetParent(toolBar_);
+        return l;
+    };
+    for (const Entry& e : zoom)
+        button(e);
+    separator();
+    for (const Entry& e : before)
+        button(e);
+    pageLabel_ = label("PageLabel", "Page", 40);
+    pageBox_ = new TEdit(this);
+    pageBox_->SetName("PageNumber");
+    pageBox_->SetBounds(0, 2, 48, 22);
+    pageBox_->SetMaxLength(9);
+    pageBox_->SetParent(toolBar_);
+    pageBox_->LineEdit()->setAlignment(Qt::AlignCenter);
+    // The label names the box for a screen reader.
+    pageLabel_->SetFocusControl(pageBox_);
+    QObject::connect(pageBox_->LineEdit(), &QLineEdit::returnPressed, pageBox_->LineEdit(),
+                     [this] { Application().Guard([this] { PageNumberEntered(); }); });
+    // Left without Enter, the box shows the page again.
+    QObject::connect(pageBox_->LineEdit(), &QLineEdit::editingFinished, pageBox_->LineEdit(), [this] {
+        Application().Guard([this] {
+            pageBox_->LineEdit()->setModified(false);
+            UpdateActions();
+        });
+    });
+    ofLabel_ = label("PageCountLabel", "of 0", 64);
+    for (const Entry& e : after)
+        button(e);
+    separator();
+    for (const Entry& e : file)
+        button(e);
+    separator();
+    for (const Entry& e : close)
+        button(e);
+    for (const Entry& e : keys)
+        AddAction(e.name, e.caption, e.hint, e.key, e.run);
+    toolBar_->LayoutButtons();
+    // Wide enough for the whole tool bar.
+    SetClientWidth(std::max(ClientWidth(), toolBar_->RowWidth() + 8));
+
+    auto* area = new TPageArea(this);
+    area->SetName("PageArea");
+    area->SetParent(this);
+    area->SetAlign(alClient);
+    scroll_ = area->scroll;
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    pageView_ = new TRlPageView;
+    scroll_->setWidget(pageView_);
+    scroll_->setWidgetResizable(false);
+    watcher_ = new TPageAreaWatcher(this);
+    // On the first show the window's resize comes before the page area has its size.
+    watcher_->resized = [this] {
+        if (zoomMode_ != TPreviewZoomMode::Percent)
+            Render();
+    };
+    scroll_->viewport()->installEventFilter(watcher_);
+    SetActiveControl(area);
+    Widget()->setProperty(kPreviewProperty, true);
+}
+
+void TRlPreviewWindow::FormClose(TObject*, TCloseAction& action)
+{
+    action = freeOnClose_ ? caFree : caHide;
+}
 
 int TRlPreviewWindow::PageCount() const
 {
@@ -116,29 +336,105 @@ void TRlPreviewWindow::GoToPage(int page)
         page_ = n;
         Render();
     }
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+void TRlPreviewWindow::ScrollBy(int delta)
+{
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const TScrollStep step = ScrollStep(page_, PageCount(), bar->value(), bar->maximum(), delta);
+    if (step.page != page_) {
+        page_ = step.page;
+        Render();
+    }
+    bar->setValue(step.value == kPageFoot ? bar->maximum() : step.value);
+}
+
+void TRlPreviewWindow::ScrollPageDown() { ScrollBy(scroll_->verticalScrollBar()->pageStep()); }
+void TRlPreviewWindow::ScrollPageUp() { ScrollBy(-scroll_->verticalScrollBar()->pageStep()); }
+void TRlPreviewWindow::ScrollLineDown() { ScrollBy(scroll_->verticalScrollBar()->singleStep()); }
+void TRlPreviewWindow::ScrollLineUp() { ScrollBy(-scroll_->verticalScrollBar()->singleStep()); }
+void TRlPreviewWindow::HomeKey() { GoToPage(1); }
+
+void TRlPreviewWindow::EndKey()
+{
+    GoToPage(PageCount());
+    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+}
+
+void TRlPreviewWindow::Wheel(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (event->modifiers() & Qt::ControlModifier) {
+        // Whole notches only, so a fine-grained wheel does not race through the zooms.
+        wheelZoom_ += dy;
+        const QPoint anchor = event->position().toPoint();
+        for (; wheelZoom_ >= kWheelNotch; wheelZoom_ -= kWheelNotch)
+            Zoom(TPreviewZoomMode::Percent, ZoomStepAbove(EffectivePercent()), anchor);
+        for (; wheelZoom_ <= -kWheelNotch; wheelZoom_ += kWheelNotch)
+            Zoom(TPreviewZoomMode::Percent, ZoomStepBelow(EffectivePercent()), anchor);
+        event->accept();
+        return;
+    }
+    if (dy == 0) {
+        // Sideways: the page moves sideways, as the scroll area would.
+        QScrollBar* h = scroll_->horizontalScrollBar();
+        const int dx = event->angleDelta().x();
+        h->setValue(h->value() - dx * QApplication::wheelScrollLines() * h->singleStep() / kWheelNotch);
+        event->accept();
+        return;
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int pixels = -dy * QApplication::wheelScrollLines() * bar->singleStep() / kWheelNotch;
+    const bool atEnd = pixels > 0 ? bar->value() >= bar->maximum() : bar->value() <= 0;
+    if (!atEnd) {
+        wheelTurn_ = 0;
+        ScrollBy(pixels);
+    } else {
+        // At the page's end a whole notch turns the page, so the end is felt first.
+        wheelTurn_ += dy;
+        if (std::abs(wheelTurn_) >= kWheelNotch) {
+            wheelTurn_ = 0;
+            ScrollBy(pixels);
+        }
+    }
+    event->accept();
 }
 
 void TRlPreviewWindow::SetZoomMode(TPreviewZoomMode mode)
 {
-    zoomMode_ = mode;
-    Render();
+    Zoom(mode, zoomPercent_, scroll_->viewport()->rect().center());
 }
 
 void TRlPreviewWindow::SetZoomPercent(int percent)
 {
-    zoomMode_ = TPreviewZoomMode::Percent;
-    zoomPercent_ = std::clamp(percent, kMinZoom, kMaxZoom);
+    Zoom(TPreviewZoomMode::Percent, percent, scroll_->viewport()->rect().center());
+}
+
+void TRlPreviewWindow::Zoom(TPreviewZoomMode mode, int percent, const QPoint& anchor)
+{
+    // The page point under the anchor, as a fraction of the page.
+    const QSize before = pageView_->size();
+    const QPoint onPage = pageView_->mapFrom(scroll_->viewport(), anchor);
+    const double fx = before.width() > 0 ? double(onPage.x()) / before.width() : 0.5;
+    const double fy = before.height() > 0 ? double(onPage.y()) / before.height() : 0.0;
+    zoomMode_ = mode;
+    if (mode == TPreviewZoomMode::Percent)
+        zoomPercent_ = std::clamp(percent, kPreviewMinZoom, kPreviewMaxZoom);
     Render();
+    const QSize after = pageView_->size();
+    scroll_->horizontalScrollBar()->setValue(int(fx * after.width()) - anchor.x());
+    scroll_->verticalScrollBar()->setValue(int(fy * after.height()) - anchor.y());
 }
 
 void TRlPreviewWindow::ZoomIn()
 {
-    SetZoomPercent(EffectivePercent() + kZoomStep);
+    SetZoomPercent(ZoomStepAbove(EffectivePercent()));
 }
 
 void TRlPreviewWindow::ZoomOut()
 {
-    SetZoomPercent(EffectivePercent() - kZoomStep);
+    SetZoomPercent(ZoomStepBelow(EffectivePercent()));
 }
 
 int TRlPreviewWindow::EffectivePercent() const
@@ -152,7 +448,7 @@ int TRlPreviewWindow::EffectivePercent() const
     int percent = room.width() * 100 / w;
     if (zoomMode_ == TPreviewZoomMode::WholePage)
         percent = std::min(percent, room.height() * 100 / h);
-    return std::clamp(percent, kMinZoom, kMaxZoom);
+    return std::clamp(percent, kPreviewMinZoom, kPreviewMaxZoom);
 }
 
 QString TRlPreviewWindow::PageCounterText() const
@@ -160,59 +456,67 @@ QString TRlPreviewWindow::PageCounterText() const
     return QString("Page %1 of %2").arg(PageCount() ? page_ : 0).arg(PageCount());
 }
 
+const TMetafile* TRlPreviewWindow::ShownPage() const
+{
+    const TRlPrinter* p = report_->Printer();
+    return p && page_ >= 1 && page_ <= p->PageCount() ? p->PageMetafile(page_) : nullptr;
+}
+
+void TRlPreviewWindow::PageNumberEntered()
+{
+    GoToPage(TypedPage(AnsiToQString(pageBox_->Text()), PageCount(), page_));
+    pageBox_->LineEdit()->setModified(false);
+    boxPage_ = 0;
+    UpdateActions();
+}
+
+void TRlPreviewWindow::UpdateActions()
+{
+    const int count = PageCount();
+    // A number being typed stays until Enter or leaving the box, unless the page changes.
+    if (!pageBox_->LineEdit()->isModified() || boxPage_ != page_) {
+        pageBox_->SetText(count ? IntToStr(page_) : AnsiString("0"));
+        pageBox_->LineEdit()->setModified(false);
+        // With the focus there, the next number typed replaces the page shown.
+        if (pageBox_->LineEdit()->hasFocus())
+            pageBox_->LineEdit()->selectAll();
+        boxPage_ = page_;
+    }
+    ofLabel_->SetCaption("of " + IntToStr(count));
+    scroll_->setAccessibleName(PageCounterText());
+    auto enable = [this](const char* name, bool on) {
+        if (auto* a = dynamic_cast<TAction*>(FindComponent(name)))
+            a->SetEnabled(on);
+    };
+    enable("ActFirst", page_ > 1);
+    enable("ActPrior", page_ > 1);
+    enable("ActNext", page_ < count);
+    enable("ActLast", page_ < count);
+    const int percent = EffectivePercent();
+    for (const char* name : {"ActZoomIn", "ActZoomInKey"})
+        enable(name, count > 0 && percent < kPreviewMaxZoom);
+    for (const char* name : {"ActZoomOut", "ActZoomOutKey"})
+        enable(name, count > 0 && percent > kPreviewMinZoom);
+    for (const char* name : {"ActScrollPageDown", "ActScrollPageUp", "ActScrollLineDown", "ActScrollLineUp",
+                             "ActHomeKey", "ActEndKey", "ActPrint"})
+        enable(name, count > 0);
+}
+
 void TRlPreviewWindow::Render()
 {
-    counter_->setText(PageCounterText());
+    if (!pageBox_ || !scroll_)
+        return;
     TRlPrinter* p = report_->Printer();
     if (!p || PageCount() == 0) {
-        pageView_->clear();
+        pageView_->SetPage(nullptr, QSize(0, 0));
+        UpdateActions();
         return;
     }
     page_ = std::max(1, std::min(page_, PageCount()));
     const int percent = EffectivePercent();
-    const int w = std::max(1, p->PaperWidthPixels() * percent / 100);
-    const int h = std::max(1, p->PaperHeightPixels() * percent / 100);
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter painter(&img);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        p->PageMetafile(page_)->Paint(painter, Rect(0, 0, w, h));
-    }
-    pageView_->setPixmap(QPixmap::fromImage(img));
-    pageView_->resize(img.size());
-}
-
-void TRlPreviewWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (zoomMode_ != TPreviewZoomMode::Percent)
-        Render();
-}
-
-bool TRlPreviewWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // On the first show the window's resize comes before the page area has its size.
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
-        zoomMode_ != TPreviewZoomMode::Percent)
-        Render();
-    return QWidget::eventFilter(watched, event);
-}
-
-void TRlPreviewWindow::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_PageUp: PriorPage(); break;
-    case Qt::Key_PageDown: NextPage(); break;
-    case Qt::Key_Home: FirstPage(); break;
-    case Qt::Key_End: LastPage(); break;
-    case Qt::Key_Plus: ZoomIn(); break;
-    case Qt::Key_Minus: ZoomOut(); break;
-    case Qt::Key_Escape: close(); break;
-    default: QWidget::keyPressEvent(event); return;
-    }
-    event->accept();
+    const QSize size(std::max(1, p->PaperWidthPixels() * percent / 100), std::max(1, p->PaperHeightPixels() * percent / 100));
+    pageView_->SetPage([this] { return ShownPage(); }, size);
+    UpdateActions();
 }
 
 void TRlPreviewWindow::Save()
@@ -227,7 +531,7 @@ void TRlPreviewWindow::Save()
     Application().Guard([&] { SaveAs(r.FilterIndex, r.FileName); });
 }
 
-void TRlPreviewWindow::SaveAs(int filterIndex, const AnsiString& fileName)
+void TRlPreviewWindow::SaveAs(int filterIndex, const FilePath& fileName)
 {
     if (filterIndex <= 1) {
         SaveRelatoPageFile(*report_->Printer(), fileName);
@@ -238,14 +542,8 @@ void TRlPreviewWindow::SaveAs(int filterIndex, const AnsiString& fileName)
         throw EInvalidOperation("No export filter for the chosen type");
     // The class reference is copied first: the pass may change the library.
     const TRlExportFilterClass cls = lib[filterIndex - 2].ExportFilterClass;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        ExportReport(*report_, cls, fileName);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    TCursorGuard wait(crHourGlass);
+    ExportReport(*report_, cls, fileName);
 }
 
 void TRlPreviewWindow::Print()
@@ -309,7 +607,7 @@ void PutU32(TStream& s, std::uint32_t v)
 
 } // namespace
 
-void SaveRelatoPageFile(const TRlPrinter& printer, const AnsiString& fileName)
+void SaveRelatoPageFile(const TRlPrinter& printer, const FilePath& fileName)
 {
     TMemoryStream out;
     out.WriteString("RLP1");
@@ -336,21 +634,17 @@ class PreviewWindowService : public IRlPreviewService {
 public:
     void ShowPreview(TRlCustomReport* report) override
     {
+        auto* window = new TRlPreviewWindow(report, Application().Root());
+        window->SetFreeOnClose(true);
         auto* token = new PreviewToken;
-        auto* window = new TRlPreviewWindow(report);
         token->window = window;
+        token->alive = window->Liveness();
         Tokens()[token] = token;
-        QObject::connect(window, &QObject::destroyed, [token] {
-            Tokens().erase(token);
-            delete token;
-        });
         report->SetCurrentPreview(token);
-        window->show();
-        window->raise();
-        window->activateWindow();
+        window->Show();
         // Waits while the report's current preview shows: a later preview of the same
         // report becomes the current one, so this call returns once that one has closed.
-        while (Showing(report->CurrentPreview()) && !Application().Terminated())
+        while (TokenShowing(report->CurrentPreview()) && !Application().Terminated())
             Application().HandleMessage();
     }
 };

@@ -340,6 +340,28 @@ TEST(HtmlText, EscapingTurnsMarkupCharactersAndBlanksIntoReferences)
         EXPECT_EQ(f.EscapeText(c.in), c.out) << c.in;
 }
 
+// File names in SRC and HREF values: the bytes they always had where a name has
+// Windows-1252 ones, the standard URL form where it does not.
+TEST(HtmlLinks, FileNamesKeepTheirWindows1252BytesOrBecomeEscapedUtf8)
+{
+    const struct {
+        const char* name;  // UTF-8, as the file system holds it
+        const char* link;
+    } cases[] = {
+        {"rep0001.htm", "rep0001.htm"},
+        {"relat\xC3\xB3rio_I0001.jpg", "relat\xF3rio_I0001.jpg"},
+        {"caf\xC3\xA9 \xE2\x82\xAC.htm", "caf\xE9 \x80.htm"},  // the euro sign is Windows-1252 too
+        {"a b&c;1:2.htm", "a b&c;1:2.htm"},
+        {"a\"b.jpg", "a%22b.jpg"},  // a quote would end the attribute
+        {"\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.htm", "%D0%BE%D1%82%D1%87%D1%91%D1%82.htm"},
+        {"\xE5\xA0\xB1 1 \xC3\xA9.htm", "%E5%A0%B1%201%20%C3%A9.htm"},  // one such character escapes all
+        {"sub/x~y-z.jpg", "sub/x~y-z.jpg"},
+        {"a\xFF" "b.jpg", "a%FFb.jpg"},  // not UTF-8 at all: its bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlFileNameLink(c.name), c.link) << c.name;
+}
+
 TEST(HtmlText, CatalogueTextCannotInjectMarkup)
 {
     TExportPass pass(1);
@@ -687,9 +709,10 @@ TEST(HtmlPictures, UnwritablePictureFileEndsThePassWithTheFileError)
         pass.Text(f, 100, 100, "before");
         EXPECT_THROW(f.ExportImage(&image, 0, 0, false), EFCreateError);
     }  // the engine frees the filter after the error
-    // The page that was being written still reads as a whole page.
-    EXPECT_TRUE(ReadBytes(pass.Path("rep0001.htm")).ends_with("</BODY>\r\n</HTML>\r\n"));
-    EXPECT_TRUE(HasText(ExpectSoundHtml(pass.Path("rep0001.htm")), "before"));
+    // The page that was being written is not left behind cut short, nor its temporary file.
+    EXPECT_FALSE(FileExists(pass.Path("rep0001.htm")));
+    EXPECT_EQ(QDir(QString::fromStdString(pass.Path(""))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 // ---- Failure ------------------------------------------------------------------------------

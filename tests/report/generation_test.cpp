@@ -242,6 +242,35 @@ TEST_F(ExportPassTest, NoProgressObserverWithoutShowProgress)
     EXPECT_EQ(FilterLog().Ops().back(), "EndExport");
 }
 
+// A window's own progress display hears every page of both the generation and the pass,
+// also without the progress window, and can cancel like it.
+TEST_F(ExportPassTest, PassObserverHearsEveryPageWhateverShowProgressSays)
+{
+    TRlBand& detail = b.AddBand(rbDetail, 1000);
+    b.AddLabel(detail, "x", {0, 0, 100, 50});
+    auto ds = Records(10);
+    b.Report().SetDataSet(ds.get());
+    TCancelAtPage window(0);
+    SetProgressObserver(&window);
+    b.Report().SetShowProgress(false);
+    TCancelAtPage own(0);
+    b.Report().SetPassObserver(&own);
+
+    b.Report().Prepare();
+    Export();
+    EXPECT_EQ(window.started, 0);
+    EXPECT_EQ(own.started, 2);
+    EXPECT_EQ(own.finished, 2);
+    EXPECT_EQ(own.pages, (std::vector<int>{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
+
+    TCancelAtPage cancelling(2);
+    b.Report().SetPassObserver(&cancelling);
+    Export();
+    EXPECT_TRUE(b.Report().Cancelled());
+    EXPECT_EQ(cancelling.pages, (std::vector<int>{1, 2}));
+    b.Report().SetPassObserver(nullptr);
+}
+
 TEST_F(ExportPassTest, ErrorInsideAFilterEndsThePassAtOnceAndFreesTheFilter)
 {
     TRlBand& detail = b.AddBand(rbDetail, 100);

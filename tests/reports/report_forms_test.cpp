@@ -12,8 +12,8 @@
 #include "report/printer.h"
 #include "rlexport/csv_filter.h"
 #include "rlexport/text_filter.h"
-#include "ui/application.h"
-#include "ui/dialogs.h"
+#include "ui/app/application.h"
+#include "ui/services/dialogs.h"
 #include "ui/preview.h"
 #include "xpctrls/xpctrls.h"
 #include "xpexport/filters_component.h"
@@ -84,12 +84,11 @@ public:
     {
         QTimer::singleShot(10, [this] {
             bool closed = false;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<TRlPreviewWindow*>(w); p && p->isVisible()) {
-                    pages_.push_back(p->PageCount());
-                    p->close();
-                    closed = true;
-                }
+            for (TRlPreviewWindow* p : TRlPreviewWindow::ShownWindows()) {
+                pages_.push_back(p->PageCount());
+                p->Close();
+                closed = true;
+            }
             if (!closed)
                 Arm();
         });
@@ -287,7 +286,8 @@ TEST_F(ReportFormsTest, CreatingTheSheetAppliesTheExportSettings)
     // A second sheet form, as a later start would create, loads the stored separator.
     {
         TComponent other(nullptr);
-        new TRptFichaProd(&other);
+        TRptFichaProd* second = nullptr;
+        Application().CreateForm(second, &other);
         EXPECT_EQ(CSVSeparator, ',');
     }
     RptFichaProd = forms.sheet;

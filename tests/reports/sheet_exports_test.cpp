@@ -9,7 +9,7 @@
 #include "graphics/metafile.h"
 #include "report/printer.h"
 #include "rlexport/text_filter.h"
-#include "ui/application.h"
+#include "ui/app/application.h"
 #include "xpexport/settings.h"
 
 #include <QDir>

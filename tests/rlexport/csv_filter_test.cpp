@@ -2,6 +2,7 @@
 #include "rlexport/text_filter.h"
 
 #include "base/errors.h"
+#include "base/streams.h"
 #include "pass_fixture.h"
 
 #include <QJsonArray>
@@ -225,8 +226,14 @@ TEST_F(CsvExport, FileThatCannotBeCreatedEndsThePass)
     EXPECT_FALSE(filter.Running);
 }
 
-TEST_F(CsvExport, FilterFreedInTheMiddleOfAPassClosesItsFile)
+// A pass ended by an error frees the filter before EndExport: the file it was writing
+// must not take the old one's place cut short.
+TEST_F(CsvExport, FilterFreedInTheMiddleOfAPassClosesItsFileAndKeepsTheOldOne)
 {
+    {
+        TFileStream old(file, fmCreate);
+        old.WriteString("\"old\"\r\n");
+    }
     {
         TRlCommaSeparatedFilter filter(file);
         TFont font = ReportFont();
@@ -235,8 +242,9 @@ TEST_F(CsvExport, FilterFreedInTheMiddleOfAPassClosesItsFile)
         filter.PlaceText(100, 100, &font, clWhite, taLeftJustify, "done");
         filter.ClosePage();
         filter.OpenPage();
-        EXPECT_EQ(OpenDescriptorsOn(dir.filePath("out.csv")), 1);
+        EXPECT_EQ(OpenDescriptorsIn(dir), 1);
     }
-    EXPECT_EQ(OpenDescriptorsOn(dir.filePath("out.csv")), 0);
-    EXPECT_EQ(ReadBytes(dir.filePath("out.csv")), "\"done\"\r\n");
+    EXPECT_EQ(OpenDescriptorsIn(dir), 0);
+    EXPECT_EQ(ReadBytes(dir.filePath("out.csv")), "\"old\"\r\n");
+    EXPECT_EQ(EntriesIn(dir), QStringList{"out.csv"});
 }

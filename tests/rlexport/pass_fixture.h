@@ -59,6 +59,23 @@ inline AnsiString Path(const QTemporaryDir& dir, const char* name)
 }
 
 // Descriptors of this process that are open on `path`.
+// Descriptors this process holds on files in the folder, and the folder's entries,
+// hidden ones included.
+inline int OpenDescriptorsIn(const QTemporaryDir& dir)
+{
+    int n = 0;
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath() + "/";
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget().startsWith(folder))
+            ++n;
+    return n;
+}
+
+inline QStringList EntriesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 inline int OpenDescriptorsOn(const QString& path)
 {
     int n = 0;

@@ -1,9 +1,12 @@
 #include "rlexport/text_filter.h"
 
 #include "base/errors.h"
+#include "base/streams.h"
 #include "pass_fixture.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -141,9 +144,14 @@ TEST_F(TextExport, FileThatCannotBeOpenedRaisesTheInputOutputError)
 
 TEST_F(TextExport, WriteThatTheDiskRefusesRaisesTheInputOutputError)
 {
-    if (!QFile::exists("/dev/full"))
+    // A full device of our own where we may make one, so a writer that replaced what it
+    // writes to could not break the system's.
+    AnsiString full = Path(dir, "full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        full = "/dev/full";
+    if (!QFile::exists(QString::fromStdString(full)))
         GTEST_SKIP() << "no /dev/full";
-    TRlAsciiExportFilter filter("/dev/full");
+    TRlAsciiExportFilter filter(full);
     TFont font = ReportFont();
     filter.BeginExport(2100, 2970, &font);
     filter.OpenPage();
@@ -157,8 +165,14 @@ TEST_F(TextExport, WriteThatTheDiskRefusesRaisesTheInputOutputError)
     }
 }
 
-TEST_F(TextExport, FilterFreedInTheMiddleOfAPassClosesItsFileWithWhatItWrote)
+// A pass ended by an error frees the filter before EndExport: what it wrote must not
+// take the old file's place cut short.
+TEST_F(TextExport, FilterFreedInTheMiddleOfAPassClosesItsFileAndKeepsTheOldOne)
 {
+    {
+        TFileStream old(file, fmCreate);
+        old.WriteString("old\r\n");
+    }
     {
         TRlAsciiExportFilter filter(file);
         TFont font = ReportFont();
@@ -167,10 +181,11 @@ TEST_F(TextExport, FilterFreedInTheMiddleOfAPassClosesItsFileWithWhatItWrote)
         filter.PlaceText(10, YForRow(1), &font, clWhite, taLeftJustify, "kept");
         filter.ClosePage();
         filter.OpenPage();
-        EXPECT_EQ(OpenDescriptorsOn(dir.filePath("out.txt")), 1);
+        EXPECT_EQ(OpenDescriptorsIn(dir), 1);
     }
-    EXPECT_EQ(OpenDescriptorsOn(dir.filePath("out.txt")), 0);
-    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), "kept\r\n");
+    EXPECT_EQ(OpenDescriptorsIn(dir), 0);
+    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), "old\r\n");
+    EXPECT_EQ(EntriesIn(dir), QStringList{"out.txt"});
 }
 
 TEST_F(TextExport, RepeatChar)

@@ -1,5 +1,5 @@
-#include "ui/application.h"
-#include "ui/dialogs.h"
+#include "ui/app/application.h"
+#include "ui/services/dialogs.h"
 #include "ui/preview.h"
 
 #include "base/files.h"
@@ -106,11 +106,7 @@ struct Fixture {
 
 std::vector<TRlPreviewWindow*> PreviewWindows()
 {
-    std::vector<TRlPreviewWindow*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TRlPreviewWindow*>(w); p && p->isVisible())
-            out.push_back(p);
-    return out;
+    return TRlPreviewWindow::ShownWindows();
 }
 
 std::string TempDir()
@@ -137,7 +133,7 @@ protected:
         SetDialogService(previousDialogs);
         SetMessageService(previousMessages);
         for (auto* w : PreviewWindows())
-            w->close();
+            w->Close();
         QApplication::processEvents();
     }
     ScriptedDialogs dialogs;
@@ -161,7 +157,7 @@ TEST_F(PreviewTest, ALaterPreviewOfTheSameReportEndsTheEarlierWait)
             ASSERT_EQ(windows.size(), 2u);
             for (auto* w : windows)
                 if (w != first)
-                    w->close();
+                    w->Close();
         });
         f.report->Preview();
         returned.push_back("second");
@@ -171,7 +167,7 @@ TEST_F(PreviewTest, ALaterPreviewOfTheSameReportEndsTheEarlierWait)
     EXPECT_EQ(returned, (std::vector<std::string>{"second", "first"}));
     // The first window stays open after its call has returned.
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->Showing());
 }
 
 TEST_F(PreviewTest, PagesAreBrowsedWithTheKeyboard)
@@ -186,13 +182,13 @@ TEST_F(PreviewTest, PagesAreBrowsedWithTheKeyboard)
     };
     for (auto s : steps) {
         QKeyEvent press(QEvent::KeyPress, s.key, Qt::NoModifier);
-        QApplication::sendEvent(&w, &press);
+        QApplication::sendEvent(w.Widget(), &press);
         EXPECT_EQ(w.PageNo(), s.page) << s.key;
     }
     EXPECT_EQ(w.PageCounterText(), "Page 1 of 3");
     w.SetZoomPercent(100);
     QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier);
-    QApplication::sendEvent(&w, &plus);
+    QApplication::sendEvent(w.Widget(), &plus);
     EXPECT_EQ(w.ZoomPercent(), 125);
 }
 

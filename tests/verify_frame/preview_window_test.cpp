@@ -1,8 +1,8 @@
 // The preview window as a user meets it: the page fitted into the window when it opens, and
 // printing, where the chosen pages are played back on the printer at its own resolution
 // over the whole sheet (a PDF printer stands in for a real one, read back by poppler).
-#include "ui/application.h"
-#include "ui/dialogs.h"
+#include "ui/app/application.h"
+#include "ui/services/dialogs.h"
 #include "ui/preview.h"
 
 #include "report/band.h"
@@ -168,10 +168,10 @@ TEST(PreviewWindowFit, TheFirstShowFitsThePageIntoTheWindow)
         TRlPreviewWindow window(pages.report.get());
         window.SetZoomMode(c.mode);
         if (!c.size.isEmpty())
-            window.resize(c.size);
-        window.show();
+            window.SetBounds(window.Left(), window.Top(), c.size.width(), c.size.height());
+        window.Show();
         QApplication::processEvents();
-        auto* scroll = window.findChild<QScrollArea*>();
+        auto* scroll = window.PageArea();
         ASSERT_NE(scroll, nullptr);
         const QSize view = scroll->widget()->size();
         const QSize room = scroll->viewport()->size() - QSize(16, 16);
@@ -184,17 +184,13 @@ TEST(PreviewWindowFit, TheFirstShowFitsThePageIntoTheWindow)
         } else {
             EXPECT_NEAR(view.width(), room.width(), room.width() * 0.03) << c.what;
         }
-        window.close();
+        window.Close();
     }
 }
 
 std::vector<TRlPreviewWindow*> ShownPreviews()
 {
-    std::vector<TRlPreviewWindow*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TRlPreviewWindow*>(w); p && p->isVisible())
-            out.push_back(p);
-    return out;
+    return TRlPreviewWindow::ShownWindows();
 }
 
 TRlPreviewWindow* PreviewOf(const TRlCustomReport* report)
@@ -219,7 +215,7 @@ TEST(NestedPreviews, APreviewOfAnotherReportInsideAWaitReturnsFirstAndTheOuterWa
         QTimer::singleShot(0, [&] {
             EXPECT_EQ(ShownPreviews().size(), 2u);
             if (auto* w = PreviewOf(letterhead.report.get()))
-                w->close();
+                w->Close();
         });
         letterhead.report->Preview();
         log.push_back("letterhead returned");
@@ -228,7 +224,7 @@ TEST(NestedPreviews, APreviewOfAnotherReportInsideAWaitReturnsFirstAndTheOuterWa
         QTimer::singleShot(0, [&] {
             log.push_back("closing the sheet");
             if (auto* w = PreviewOf(sheet.report.get()))
-                w->close();
+                w->Close();
         });
     });
     sheet.report->Preview();

@@ -1,6 +1,6 @@
-#include "messageboxes.h"
+#include "ui/services/messageboxes.h"
 
-#include "application.h"
+#include "ui/app/application.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -53,10 +53,5 @@ void InstallQtMessageService()
     const QString platform = QGuiApplication::platformName();
     if (platform == "offscreen" || platform == "minimal")
         return;
-    if (&MessageService() != &service) {
-        // Only replace the headless default, never a service a caller installed.
-        IMessageService* previous = SetMessageService(&service);
-        if (previous)
-            SetMessageService(previous);
-    }
+    MessageServiceSlot().SetFallback(service);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes shown with Qt; installed by the application object.
+// Message boxes shown with Qt; the application object makes them the default.
 #include "base/messages.h"
 
 class TQtMessageService : public IMessageService {
@@ -8,5 +8,6 @@ public:
                    const AnsiString& caption) override;
 };
 
-// Installs the Qt message boxes unless a test or tool has installed its own service.
+// With a display, the Qt boxes become the default under whatever a test or tool installed;
+// a headless run keeps the default that never blocks.
 void InstallQtMessageService();

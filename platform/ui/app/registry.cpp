@@ -1,0 +1,3 @@
+#include "ui/app/registry.h"
+
+std::array<bool, kJanelas> JanelasAbertas{};
