@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libjpeg62-turbo-dev libsqlite3-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the plain PDF library the benchmarks measure the PDF writer against
+  libhpdf-dev
   fonts-liberation2
   # independent readers the tests feed our output to
   qpdf poppler-utils emf2svg libwmf-bin fonts-urw-base35 python3

@@ -56,6 +56,33 @@ TRlLabel* Label(TRlReport* r, TRlBand* band, const char* text, long double left,
 
 } // namespace
 
+void TSampleDataSet::SetRecord(int record)
+{
+    record_ = record;
+    photo_.clear();
+}
+
+bool TSampleDataSet::HasField(const AnsiString& name) const
+{
+    return AnsiSameText(name, "Codigo") || AnsiSameText(name, "Nome") || AnsiSameText(name, "Foto");
+}
+
+AnsiString TSampleDataSet::FieldText(const AnsiString& name) const
+{
+    if (Eof() || record_ < 1)
+        return {};
+    if (AnsiSameText(name, "Codigo"))
+        return "P" + std::to_string(1000 + record_);
+    if (AnsiSameText(name, "Nome"))
+        return "Produto n\xBA " + std::to_string(record_) + " \x96 a\xE7\xFA" "car & caf\xE9";
+    if (AnsiSameText(name, "Foto")) {
+        if (photo_.empty())
+            photo_ = SamplePictureBytes(record_);
+        return photo_;
+    }
+    return {};
+}
+
 TSampleReport BuildSampleReport(int records)
 {
     TSampleReport s;
@@ -67,12 +94,7 @@ TSampleReport BuildSampleReport(int records)
     r->Font().SetName("Arial");
     r->Font().SetSize(10);
 
-    s.data = std::make_unique<TRlMemoryDataSet>(std::vector<AnsiString>{"Codigo", "Nome", "Foto"});
-    for (int i = 1; i <= records; ++i) {
-        s.data->AppendRecord({"P" + std::to_string(1000 + i),
-                              "Produto n\xBA " + std::to_string(i) + " \x96 a\xE7\xFA" "car & caf\xE9",
-                              SamplePictureBytes(i)});
-    }
+    s.data = std::make_unique<TSampleDataSet>(records);
     r->SetDataSet(s.data.get());
 
     auto* title = Add<TRlBand>(r, r);

@@ -6,9 +6,29 @@
 
 #include <memory>
 
+// The sample's records, made as they are read: Codigo "P1001"..., Nome, and Foto, a small
+// bitmap file of its own colour per record. Holding 10,000 pictures' bytes would take
+// more memory than the pages made from them.
+class TSampleDataSet : public IRlDataSet {
+public:
+    explicit TSampleDataSet(int records) : records_(records) {}
+    void First() override { SetRecord(1); }
+    void Next() override { SetRecord(record_ + 1); }
+    bool Eof() const override { return record_ > records_; }
+    bool HasField(const AnsiString& name) const override;
+    AnsiString FieldText(const AnsiString& name) const override;
+    std::string FieldBytes(const AnsiString& name) const override { return FieldText(name); }
+
+private:
+    void SetRecord(int record);
+    int records_;
+    int record_ = 1;
+    mutable std::string photo_;  // the current record's, once asked for
+};
+
 struct TSampleReport {
     std::unique_ptr<TRlReport> report;
-    std::unique_ptr<TRlMemoryDataSet> data;
+    std::unique_ptr<TSampleDataSet> data;
 };
 
 // `records` detail records (one detail band each).

@@ -29,6 +29,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <list>
+#include <string_view>
 
 namespace {
 
@@ -104,6 +107,63 @@ std::vector<std::uint8_t> FlateRgbSamples(const TBitmap& bitmap)
         throw EInvalidGraphic("The picture could not be compressed");
     packed.resize(size);
     return packed;
+}
+
+// The encoded data of the last few distinct pictures: a photo placed on many pages (every
+// record's own copy of one picture) is encoded once. Matched by every pixel, the bitmap's
+// format and the encoding settings, so the bytes are those a fresh encoding gives.
+class TEncodedPictures {
+public:
+    template <class Encode>
+    const std::string& Get(const TBitmap& bitmap, int kind, int quality, Encode encode)
+    {
+        const QImage pixels = bitmap.ToImage();
+        const std::size_t hash = SampledHash(pixels);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->Hash == hash && it->Kind == kind && it->Quality == quality &&
+                it->Format == bitmap.PixelFormat() && it->Pixels == pixels) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().Data;
+            }
+        entries_.push_front({pixels, hash, bitmap.PixelFormat(), kind, quality, encode()});
+        if (entries_.size() > kKept)
+            entries_.pop_back();
+        return entries_.front().Data;
+    }
+
+private:
+    // A few rows spread over the picture tell most pictures apart; a match is confirmed
+    // pixel by pixel, so hashing every pixel of every distinct photo would buy nothing.
+    static std::size_t SampledHash(const QImage& pixels)
+    {
+        constexpr int kRows = 16;
+        std::size_t h = std::hash<long long>{}((static_cast<long long>(pixels.width()) << 32) | pixels.height());
+        const int height = pixels.height();
+        const std::size_t rowBytes = std::size_t(pixels.bytesPerLine());
+        for (int i = 0; i < kRows && height > 0; ++i) {
+            const int y = int(static_cast<long long>(height - 1) * i / (kRows - 1));
+            h = h * 1000003u ^ std::hash<std::string_view>{}(
+                                   std::string_view(reinterpret_cast<const char*>(pixels.constScanLine(y)), rowBytes));
+        }
+        return h;
+    }
+
+    struct TEntry {
+        QImage Pixels;  // shared with the bitmap until either changes
+        std::size_t Hash;
+        TPixelFormat Format;
+        int Kind;
+        int Quality;
+        std::string Data;
+    };
+    static constexpr std::size_t kKept = 4;
+    std::list<TEntry> entries_;
+};
+
+TEncodedPictures& EncodedPictures()
+{
+    thread_local TEncodedPictures pictures;
+    return pictures;
 }
 
 }  // namespace
@@ -528,19 +588,16 @@ AnsiString TXpPDFFilter::WriteImageObject(const TBitmap* Bitmap, const TFloatRec
     if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0)
         return {};
     const TXpImageFormat format = Settings().ExportImageFormat();
-    std::unique_ptr<TMemoryStream> jpeg;
-    std::vector<std::uint8_t> flate;
-    std::string_view data;
-    const char* filter;
-    if (format == ifBMP) {
-        flate = FlateRgbSamples(*Bitmap);
-        data = {reinterpret_cast<const char*>(flate.data()), flate.size()};
-        filter = "/FlateDecode";
-    } else {
-        jpeg = EncodeJPEG(Bitmap, format, Settings().JPEGQuality());
-        data = jpeg->View();
-        filter = "/DCTDecode";
-    }
+    const bool flateKind = format == ifBMP;
+    const int quality = flateKind ? 0 : int(Settings().JPEGQuality());
+    const std::string_view data = EncodedPictures().Get(*Bitmap, flateKind ? 1 : 0, quality, [&] {
+        if (flateKind) {
+            const std::vector<std::uint8_t> flate = FlateRgbSamples(*Bitmap);
+            return std::string(flate.begin(), flate.end());
+        }
+        return std::string(EncodeJPEG(Bitmap, format, Settings().JPEGQuality())->View());
+    });
+    const char* filter = flateKind ? "/FlateDecode" : "/DCTDecode";
 
     const int number = NewObject();
     const int index = int(ImageList.size());
@@ -557,8 +614,6 @@ AnsiString TXpPDFFilter::WriteImageObject(const TBitmap* Bitmap, const TFloatRec
     PictureStream->WriteString(head);
     PictureStream->WriteString(data);
     PictureStream->WriteString(AnsiString(kCRLF) + "endstream" + kCRLF + "endobj" + kCRLF);
-    jpeg.reset();
-    flate = {};
 
     AnsiString placement;
     auto* printable = dynamic_cast<TRlPrintable*>(AObject);

@@ -85,6 +85,25 @@ std::optional<std::string> Normalize(const TFieldDef& def, const std::string& en
     throw EConvertError(Msg("O campo " + std::string(def.Label) + " guarda uma imagem, não um texto."));
 }
 
+// SQLite's NOCASE: bytes compared with ASCII letters folded, then the shorter first.
+unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+}
+
 bool IsTextual(TFieldType t) { return t == TFieldType::ftString || t == TFieldType::ftBoolText; }
 
 // "BMP" or "JPEG" for a graphic of that class; empty otherwise.
@@ -386,7 +405,7 @@ void TDataSet::SetOrder(const std::string& fieldName)
     }
 }
 
-std::string TDataSet::SelectSql() const
+std::string TDataSet::SelectSql(bool oneKey) const
 {
     // Names are the table definition's constants; the filter value is a parameter.
     std::string sql = "SELECT ";
@@ -397,11 +416,13 @@ std::string TDataSet::SelectSql() const
     }
     sql += " FROM ";
     sql += def_.Name;
-    if (filterField_ >= 0) {
-        sql += " WHERE ";
-        sql += def_.Fields[std::size_t(filterField_)].Name;
-        sql += " IS ?";
-    }
+    std::vector<std::string> conditions;
+    if (filterField_ >= 0)
+        conditions.push_back(std::string(def_.Fields[std::size_t(filterField_)].Name) + " IS ?");
+    if (oneKey)
+        conditions.push_back(std::string(def_.Key) + " = ?");
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        sql += (i ? " AND " : " WHERE ") + conditions[i];
     sql += " ORDER BY ";
     if (orderField_ >= 0) {
         const TFieldDef& f = def_.Fields[std::size_t(orderField_)];
@@ -415,28 +436,38 @@ std::string TDataSet::SelectSql() const
     return sql;
 }
 
+int TDataSet::BindFilter(TStatement& st) const
+{
+    if (filterField_ < 0)
+        return 1;
+    if (filterValue_.empty())
+        st.Bind(1, nullptr);
+    else if (def_.Fields[std::size_t(filterField_)].Type == TFieldType::ftInteger)
+        st.Bind(1, std::stoll(filterValue_));
+    else
+        st.Bind(1, filterValue_);
+    return 2;
+}
+
+TDataSet::TRow TDataSet::ReadRow(TStatement& st) const
+{
+    TRow row;
+    row.Key = st.Int(0);
+    row.Values.reserve(def_.Fields.size());
+    for (std::size_t i = 0; i < def_.Fields.size(); ++i)
+        row.Values.push_back(st.OptText(int(i) + 1));
+    return row;
+}
+
 void TDataSet::Load(std::int64_t stayOnKey, int stayOnIndex)
 {
     // Taken before reading: a write that lands meanwhile makes the next check reload.
     loadedStamp_ = db_.ChangeStamp();
     TStatement st(db_, SelectSql());
-    if (filterField_ >= 0) {
-        if (filterValue_.empty())
-            st.Bind(1, nullptr);
-        else if (def_.Fields[std::size_t(filterField_)].Type == TFieldType::ftInteger)
-            st.Bind(1, std::stoll(filterValue_));
-        else
-            st.Bind(1, filterValue_);
-    }
+    BindFilter(st);
     std::vector<TRow> rows;
-    while (st.Step()) {
-        TRow row;
-        row.Key = st.Int(0);
-        row.Values.reserve(def_.Fields.size());
-        for (std::size_t i = 0; i < def_.Fields.size(); ++i)
-            row.Values.push_back(st.OptText(int(i) + 1));
-        rows.push_back(std::move(row));
-    }
+    while (st.Step())
+        rows.push_back(ReadRow(st));
     rows_ = std::move(rows);
     cachedKey_ = -1;
     cursor_ = 0;
@@ -450,6 +481,87 @@ void TDataSet::Load(std::int64_t stayOnKey, int stayOnIndex)
             }
     if (!found && !rows_.empty())
         cursor_ = std::clamp(stayOnIndex, 0, int(rows_.size()) - 1);
+    bof_ = eof_ = rows_.empty();
+}
+
+bool TDataSet::RowLess(const TRow& a, const TRow& b) const
+{
+    if (orderField_ >= 0) {
+        const TFieldDef& f = def_.Fields[std::size_t(orderField_)];
+        const auto& va = a.Values[std::size_t(orderField_)];
+        const auto& vb = b.Values[std::size_t(orderField_)];
+        // Nulls come first, as SQLite sorts them.
+        if (va.has_value() != vb.has_value())
+            return !va.has_value();
+        if (va && vb) {
+            int c = 0;
+            if (f.Type == TFieldType::ftDecimal) {
+                // CAST(... AS REAL): compared as doubles.
+                const auto da = TDecimal::Parse(*va), db = TDecimal::Parse(*vb);
+                const double xa = da ? double(da->ToLongDouble()) : 0.0;
+                const double xb = db ? double(db->ToLongDouble()) : 0.0;
+                c = xa < xb ? -1 : xb < xa ? 1 : 0;
+            } else if (f.Type == TFieldType::ftInteger) {
+                const auto ia = ParseInteger(*va).value_or(0), ib = ParseInteger(*vb).value_or(0);
+                c = ia < ib ? -1 : ib < ia ? 1 : 0;
+            } else {
+                c = CompareNoCase(*va, *vb);
+            }
+            if (c != 0)
+                return c < 0;
+        }
+    }
+    return a.Key < b.Key;
+}
+
+int TDataSet::FindRow(std::int64_t key, const std::optional<std::string>& orderValue) const
+{
+    TRow probe;
+    probe.Key = key;
+    probe.Values.resize(def_.Fields.size());
+    if (orderField_ >= 0)
+        probe.Values[std::size_t(orderField_)] = orderValue;
+    const auto less = [this](const TRow& a, const TRow& b) { return RowLess(a, b); };
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), probe, less);
+    if (it != rows_.end() && it->Key == key)
+        return int(it - rows_.begin());
+    // Rows whose order the comparison does not reproduce (a stored text that is not a
+    // number in a number field): look them up one by one.
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].Key == key)
+            return int(i);
+    return -1;
+}
+
+void TDataSet::PlaceWrittenRow(std::int64_t key, int oldIndex, bool fresh, std::uint64_t stampBefore)
+{
+    if (!fresh) {
+        Load(key, oldIndex < 0 ? cursor_ : oldIndex);
+        return;
+    }
+    // Only our own commit came after the rows were read.
+    loadedStamp_ = stampBefore + 1;
+    cachedKey_ = -1;
+    if (oldIndex >= 0 && oldIndex < int(rows_.size()))
+        rows_.erase(rows_.begin() + oldIndex);
+    std::optional<TRow> row;
+    if (key > 0) {
+        TStatement st(db_, SelectSql(true));
+        st.Bind(BindFilter(st), key);
+        if (st.Step())
+            row = ReadRow(st);
+    }
+    if (row) {
+        const auto less = [this](const TRow& a, const TRow& b) { return RowLess(a, b); };
+        const auto at = std::upper_bound(rows_.begin(), rows_.end(), *row, less);
+        cursor_ = int(at - rows_.begin());
+        rows_.insert(at, std::move(*row));
+    } else if (!rows_.empty()) {
+        // Gone from this data set (deleted, or no longer passing the filter).
+        cursor_ = std::clamp(oldIndex, 0, int(rows_.size()) - 1);
+    } else {
+        cursor_ = 0;
+    }
     bof_ = eof_ = rows_.empty();
 }
 
@@ -615,6 +727,58 @@ bool TDataSet::Locate(const std::string& fieldName, const std::string& valueUtf8
     return false;
 }
 
+bool TDataSet::LocatePrefix(const std::string& fieldName, const std::string& prefixUtf8)
+{
+    RequireActive();
+    const int fi = def_.IndexOf(fieldName);
+    if (fi < 0 || fi != orderField_ || !IsTextual(def_.Fields[std::size_t(fi)].Type))
+        throw EDatabaseError(Msg("A busca por início de texto precisa do campo da ordem: " + fieldName));
+    const TFieldDef& f = def_.Fields[std::size_t(fi)];
+    struct TFound { std::int64_t Key; std::optional<std::string> Value; };
+    // One step down the field's index: the least value not below the prefix is the first
+    // one that begins with it, if any does.
+    const auto probe = [&]() -> std::optional<TFound> {
+        std::string sql = "SELECT " + std::string(def_.Key) + ", " + f.Name + " FROM " + def_.Name +
+                          " WHERE ";
+        if (filterField_ >= 0)
+            sql += std::string(def_.Fields[std::size_t(filterField_)].Name) + " IS ? AND ";
+        sql += std::string(f.Name) + " >= ? COLLATE NOCASE ORDER BY " + f.Name + " COLLATE NOCASE, " +
+               def_.Key + " LIMIT 1";
+        TStatement st(db_, sql);
+        st.Bind(BindFilter(st), prefixUtf8);
+        if (!st.Step())
+            return std::nullopt;
+        TFound found{st.Int(0), st.OptText(1)};
+        if (!found.Value || !StartsWithNoCase(*found.Value, prefixUtf8))
+            return std::nullopt;
+        return found;
+    };
+    auto found = probe();
+    if (!found)
+        return false;
+    // Already there (a record being edited stays in edit).
+    if (found->Key == Key())
+        return true;
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+        CheckBrowseMode();
+        found = probe();  // the post may have changed what comes first
+        if (!found)
+            return false;
+    }
+    int index = FindRow(found->Key, found->Value);
+    if (index < 0) {
+        // Written by another program since the rows were read.
+        Load(Key(), cursor_);
+        NotifyDataSet();
+        index = FindRow(found->Key, found->Value);
+        if (index < 0)
+            return false;
+    }
+    bof_ = eof_ = false;
+    GoTo(index);
+    return true;
+}
+
 // --- fields ---
 
 TField* TDataSet::FindField(const std::string& name)
@@ -648,6 +812,9 @@ void TDataSet::SetState(TDataSetState state)
 void TDataSet::CheckBrowseMode()
 {
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+        // Bound controls first write what they hold, or a change typed but not yet
+        // written would be taken for no change and dropped.
+        NotifyUpdateData();
         if (modified_)
             Post();
         else
@@ -790,10 +957,17 @@ void TDataSet::Post()
     RequireEditing();
     NotifyUpdateData();
     Validate();
+    const bool inserting = state_ == TDataSetState::dsInsert;
+    bool fresh = false;
+    std::uint64_t stampBefore = 0;
     {
         const std::int64_t keyBefore = edit_.Key;
+        const bool outermost = !db_.InTransaction();
         try {
             TTransaction tx(db_);
+            // The write lock is held: no other writer can commit before ours.
+            stampBefore = db_.ChangeStamp();
+            fresh = outermost && stampBefore == loadedStamp_;
             WriteRecord();
             tx.Commit();
         } catch (...) {
@@ -806,7 +980,13 @@ void TDataSet::Post()
     modified_ = false;
     for (auto& p : pendingPictures_)
         p = {};
-    Load(key, cursor_);
+    int oldIndex = -1;
+    if (!inserting) {
+        oldIndex = cursor_;
+        if (oldIndex >= int(rows_.size()) || rows_[std::size_t(oldIndex)].Key != key)
+            oldIndex = FindRow(key, std::nullopt);
+    }
+    PlaceWrittenRow(key, oldIndex, fresh, stampBefore);
     NotifyState();
     NotifyDataSet();
 }
@@ -837,14 +1017,19 @@ void TDataSet::Delete()
     if (rows_.empty())
         throw EDatabaseError(Msg("Não há registro para apagar."));
     const std::int64_t key = Key();
+    bool fresh = false;
+    std::uint64_t stampBefore = 0;
     {
+        const bool outermost = !db_.InTransaction();
         TTransaction tx(db_);
+        stampBefore = db_.ChangeStamp();
+        fresh = outermost && stampBefore == loadedStamp_;
         TStatement st(db_, "DELETE FROM " + std::string(def_.Name) + " WHERE " + def_.Key + " = ?");
         st.Bind(1, key);
         st.Execute();
         tx.Commit();
     }
-    Load(-1, cursor_);
+    PlaceWrittenRow(0, cursor_, fresh, stampBefore);
     NotifyDataSet();
 }
 

@@ -144,6 +144,12 @@ public:
     // Goes to the first record whose field matches; false (and no move) when none.
     bool Locate(const std::string& fieldName, const std::string& valueUtf8,
                 TLocateOptions options = {});
+    // Goes to the first record, in the data set's order, whose field begins with `prefix`,
+    // ignoring the case of ASCII letters as the store compares texts; false (and no move,
+    // no post) when none. The field must be the text field the data set is ordered by: the
+    // store's index on it finds the record without reading the table. A record being
+    // edited is posted before moving away from it.
+    bool LocatePrefix(const std::string& fieldName, const std::string& prefixUtf8);
 
     // Fields.
     int FieldCount() const { return int(fields_.size()); }
@@ -193,7 +199,19 @@ private:
     void RequireActive() const;
 
     void Load(std::int64_t stayOnKey, int stayOnIndex);
-    std::string SelectSql() const;
+    // The columns of a row, the filter's condition and the order, for all rows or one key.
+    std::string SelectSql(bool oneKey = false) const;
+    int BindFilter(TStatement& st) const;
+    TRow ReadRow(TStatement& st) const;
+    // After this data set wrote the record `key` (moved from `oldIndex`, -1 when new):
+    // that row alone is read again and placed where the order puts it, so a save costs the
+    // same in a large table as in a small one. The whole table is read again instead when
+    // another writer changed the file since it was read.
+    void PlaceWrittenRow(std::int64_t key, int oldIndex, bool fresh, std::uint64_t stampBefore);
+    // Strict weak order of the rows as SelectSql sorts them.
+    bool RowLess(const TRow& a, const TRow& b) const;
+    // The index of the row with this key and order value; -1 when not held.
+    int FindRow(std::int64_t key, const std::optional<std::string>& orderValue) const;
     void WriteRecord();
     void Validate() const;
     void SetState(TDataSetState state);

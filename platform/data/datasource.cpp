@@ -77,6 +77,11 @@ void TDataSource::Edit()
         dataSet_->Edit();
 }
 
+bool TDataSource::HasPendingEntries() const
+{
+    return std::any_of(links_.begin(), links_.end(), [](const TDataLink* l) { return l->HasPendingEntry(); });
+}
+
 void TDataSource::Notify(TEventKind kind, TField* field)
 {
     // A handler may detach a link; only those still attached hear the rest.

@@ -39,6 +39,8 @@ public:
     virtual void EditingChanged() {}
     // The record is about to be posted: write any pending entry into its field.
     virtual void UpdateData() {}
+    // The control holds an entry not yet written into its field.
+    virtual bool HasPendingEntry() const { return false; }
 
 private:
     friend class TDataSource;
@@ -60,6 +62,8 @@ public:
     bool AutoEdit() const { return autoEdit_; }
     void SetAutoEdit(bool v) { autoEdit_ = v; }
     void Edit();
+    // A bound control holds an entry not yet written (typed, not yet posted).
+    bool HasPendingEntries() const;
 
     // The state changed (open, close, edit, insert, browse).
     TNotifyEvent OnStateChange;

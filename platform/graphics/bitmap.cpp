@@ -204,10 +204,36 @@ void TBitmap::Reduce()
     ReduceFn reduce = ReducerOf(format_);
     if (!reduce)
         return;
-    for (int y = 0; y < image_.height(); ++y) {
+    const int width = image_.width();
+    const int height = image_.height();
+    if (format_ == pf15bit || format_ == pf16bit) {
+        // Each channel keeps its top bits and repeats them below, as the reductions do
+        // (5 bits: v & 0xF8 | v >> 5; 6 bits: v & 0xFC | v >> 6), on whole pixels at once.
+        const bool six = format_ == pf16bit;
+        const QRgb keep = six ? 0x00F8FCF8u : 0x00F8F8F8u;
+        const QRgb low5 = six ? 0x00070007u : 0x00070707u;
+        const QRgb low6 = six ? 0x00000300u : 0u;
+        for (int y = 0; y < height; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb c = line[x];
+                line[x] = 0xff000000u | (c & keep) | ((c >> 5) & low5) | ((c >> 6) & low6);
+            }
+        }
+        return;
+    }
+    // Palette searches are slow; pictures come in runs of one colour.
+    QRgb lastIn = 0;
+    QRgb lastOut = reduce(0);
+    for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        for (int x = 0; x < image_.width(); ++x)
-            line[x] = reduce(line[x]);
+        for (int x = 0; x < width; ++x) {
+            if (line[x] != lastIn) {
+                lastIn = line[x];
+                lastOut = reduce(lastIn);
+            }
+            line[x] = lastOut;
+        }
     }
 }
 

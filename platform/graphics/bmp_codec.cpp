@@ -56,23 +56,35 @@ private:
 
 void WriteRow(std::vector<std::uint8_t>& out, const QRgb* px, int width, int bpp, std::uint32_t rowSize)
 {
-    std::size_t start = out.size();
+    // The padded row at once, then its bytes in place: a byte at a time through
+    // push_back made the writer the slowest part of saving a page.
+    const std::size_t start = out.size();
+    out.resize(start + rowSize, 0);
+    std::uint8_t* row = out.data() + start;
     switch (bpp) {
     case 1:
     case 4:
     case 8: {
-        int perByte = 8 / bpp;
+        const int perByte = 8 / bpp;
+        // Palette searches are slow; pictures come in runs of one colour.
+        QRgb lastColour = 0;
+        int lastIndex = -1;
+        auto indexOf = [&](QRgb c) {
+            if (lastIndex < 0 || c != lastColour) {
+                lastColour = c;
+                lastIndex = bpp == 1 ? NearestMonochromeIndex(c) : bpp == 4 ? NearestVgaIndex(c) : NearestByteColorIndex(c);
+            }
+            return lastIndex;
+        };
         for (int x = 0; x < width; x += perByte) {
             std::uint8_t byte = 0;
             for (int k = 0; k < perByte; ++k) {
                 int index = 0;
-                if (x + k < width) {
-                    QRgb c = px[x + k];
-                    index = bpp == 1 ? NearestMonochromeIndex(c) : bpp == 4 ? NearestVgaIndex(c) : NearestByteColorIndex(c);
-                }
+                if (x + k < width)
+                    index = indexOf(px[x + k]);
                 byte = std::uint8_t(byte | (index << (8 - bpp * (k + 1))));
             }
-            out.push_back(byte);
+            *row++ = byte;
         }
         break;
     }
@@ -83,22 +95,21 @@ void WriteRow(std::vector<std::uint8_t>& out, const QRgb* px, int width, int bpp
             std::uint16_t v = bpp == 15
                 ? std::uint16_t(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3))
                 : std::uint16_t(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3));
-            out.push_back(std::uint8_t(v));
-            out.push_back(std::uint8_t(v >> 8));
+            *row++ = std::uint8_t(v);
+            *row++ = std::uint8_t(v >> 8);
         }
         break;
     default:
         for (int x = 0; x < width; ++x) {
             QRgb c = px[x];
-            out.push_back(std::uint8_t(qBlue(c)));
-            out.push_back(std::uint8_t(qGreen(c)));
-            out.push_back(std::uint8_t(qRed(c)));
+            *row++ = std::uint8_t(qBlue(c));
+            *row++ = std::uint8_t(qGreen(c));
+            *row++ = std::uint8_t(qRed(c));
             if (bpp == 32)
-                out.push_back(0);
+                *row++ = 0;
         }
         break;
     }
-    out.resize(start + rowSize, 0);
 }
 
 }  // namespace
@@ -337,6 +348,12 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
     // One row of the file (counted from its start) as pixels.
     auto readRow = [&](std::int64_t row, QRgb* dst) {
         const std::uint8_t* src = r.At(offBits + std::size_t(row) * rowSize);
+        if (bpp == 24) {
+            // The usual photo: one loop without the choice of layout in it.
+            for (std::int64_t x = 0; x < width; ++x, src += 3)
+                dst[x] = qRgb(src[2], src[1], src[0]);
+            return;
+        }
         for (std::int64_t x = 0; x < width; ++x) {
             switch (bpp) {
             case 1:

@@ -1,9 +1,9 @@
 #include "graphics/font.h"
 
 #include "graphics/paint_ops.h"
+#include "graphics/text_metrics.h"
 
 #include <QFont>
-#include <QFontMetrics>
 
 #include <cmath>
 
@@ -175,10 +175,12 @@ void InstallFontSubstitutions()
 {
     for (const auto& s : kFontSubstitutes)
         QFont::insertSubstitution(QString::fromLatin1(s.Name), QString::fromLatin1(s.Family));
+    // Measured before, a substituted name may have resolved to another family.
+    ForgetTextMeasurements();
 }
 
 TSize TextExtent(const TFont& font, const AnsiString& text)
 {
-    QFontMetrics fm(font.ToQFont());
-    return {fm.horizontalAdvance(AnsiToQString(text)), fm.height()};
+    return {MeasuredAdvance(font.Name(), font.Height(), font.Style(), font.Pitch(), text),
+            MeasuredLineHeight(font.Name(), font.Height(), font.Style(), font.Pitch())};
 }

@@ -6,6 +6,7 @@
 #include "graphics/picture_limits.h"
 
 #include <QPainter>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,13 +26,15 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool prog
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw EInvalidGraphic("JPEG error: the image is empty");
-    QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    // Qt's 32-bit RGB goes to libjpeg as it lies in memory (little-endian: blue first).
+    const bool bgrx = image.format() == QImage::Format_RGB32 && QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    QImage rgb = bgrx || image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     quality = std::clamp(quality, 1, 100);
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     char message[kJpegMessageSize];
     if (!JpegShimCompress(rgb.constBits(), rgb.width(), rgb.height(), int(rgb.bytesPerLine()), quality,
-                          progressive, &out, &outSize, message))
+                          progressive, &out, &outSize, message, bgrx))
         JpegError(message);
     std::vector<std::uint8_t> data(out, out + outSize);
     std::free(out);
@@ -135,9 +138,11 @@ void TJPEGImage::Assign(const TPersistent* source)
         return;
     }
     if (auto graphic = dynamic_cast<const TGraphic*>(source)) {
-        // A 24-bit colour copy, whatever the source's pixel format.
+        // A 24-bit colour copy, whatever the source's pixel format; 32-bit RGB is already
+        // that, and is shared instead of copied.
         QImage image = graphic->ToImage();
-        pixels_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
+        pixels_ = image.isNull() || image.format() == QImage::Format_RGB32 ? image
+                                                                          : image.convertToFormat(QImage::Format_RGB888);
         assigned_ = true;
         data_.reset();
         Changed();

@@ -49,7 +49,7 @@ public:
 private:
     int quality_ = kDefaultJPEGQuality;
     bool progressive_ = false;
-    QImage pixels_;  // Format_RGB888
+    QImage pixels_;  // Format_RGB888, or Format_RGB32 when assigned so
     bool assigned_ = false;  // pixels_ came from Assign, so data_ follows the settings
     mutable std::shared_ptr<const std::vector<std::uint8_t>> data_;
 };

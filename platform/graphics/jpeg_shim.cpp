@@ -73,7 +73,7 @@ struct CompressState {
 
 bool JpegShimCompress(const unsigned char* rgb, int width, int height, int stride, int quality,
                       bool progressive, unsigned char** out, unsigned long* outSize,
-                      char (&message)[kJpegMessageSize])
+                      char (&message)[kJpegMessageSize], bool bgrx)
 {
     *out = nullptr;
     *outSize = 0;
@@ -95,8 +95,10 @@ bool JpegShimCompress(const unsigned char* rgb, int width, int height, int strid
     jpeg_mem_dest(&s->cinfo, &s->target, &s->targetSize);
     s->cinfo.image_width = JDIMENSION(width);
     s->cinfo.image_height = JDIMENSION(height);
-    s->cinfo.input_components = 3;
-    s->cinfo.in_color_space = JCS_RGB;
+    // The extended layout converts to YCbCr with the same arithmetic as RGB, so the data
+    // is the same; it spares a 24-bit copy of every page.
+    s->cinfo.input_components = bgrx ? 4 : 3;
+    s->cinfo.in_color_space = bgrx ? JCS_EXT_BGRX : JCS_RGB;
     jpeg_set_defaults(&s->cinfo);
     jpeg_set_quality(&s->cinfo, quality, TRUE);
     if (progressive)

@@ -7,10 +7,12 @@
 
 constexpr std::size_t kJpegMessageSize = 200;
 
-// Encodes rows of 8-bit RGB. On success *out is a malloc'ed buffer for the caller to free().
+// Encodes rows of 8-bit RGB, or with `bgrx` rows of 32-bit pixels as Qt's RGB32 lays
+// them out in memory (blue, green, red, unused). On success *out is a malloc'ed buffer for
+// the caller to free().
 bool JpegShimCompress(const unsigned char* rgb, int width, int height, int stride, int quality,
                       bool progressive, unsigned char** out, unsigned long* outSize,
-                      char (&message)[kJpegMessageSize]);
+                      char (&message)[kJpegMessageSize], bool bgrx = false);
 
 // Why a decoding failed.
 enum class JpegShimFailure { None, Damaged, TooManyPixels, TooMuchMemory };

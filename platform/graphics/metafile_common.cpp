@@ -2,6 +2,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/paint_ops.h"
+#include "graphics/text_metrics.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -81,9 +82,10 @@ TRect RecordBounds(const TMetaRecord& record)
             } else if constexpr (std::is_same_v<R, TMetaText>) {
                 if (r.Clipped)
                     return r.Clip;
-                QFontMetrics fm(QFontOf(r.Font));
-                int width = fm.horizontalAdvance(AnsiToQString(r.Text));
-                return {r.Origin.X, r.Origin.Y, r.Origin.X + width, r.Origin.Y + fm.height()};
+                const TMetaFont& f = r.Font;
+                const int width = MeasuredAdvance(f.Name, f.Height, f.Style, f.Pitch, r.Text);
+                const int height = MeasuredLineHeight(f.Name, f.Height, f.Style, f.Pitch);
+                return {r.Origin.X, r.Origin.Y, r.Origin.X + width, r.Origin.Y + height};
             } else if constexpr (std::is_same_v<R, TMetaPicture>) {
                 return r.Dest;
             } else {

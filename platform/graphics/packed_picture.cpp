@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -31,6 +34,42 @@ namespace {
 // millisecond for a 300 x 210 photo), and drawn photos shrink about as well as with the
 // slower levels. (PNG's row filters would shrink noisy photos more, at six times the time.)
 constexpr int kZipLevel = 1;
+
+// qCompress's format (the length, big-endian, then a zlib stream), made through one
+// deflate state kept for the thread: qCompress sets up and frees zlib's window for every
+// picture, which cost more than compressing a small photo. qUncompress reads it back.
+QByteArray Zipped(const char* data, std::size_t size)
+{
+    struct TDeflater {
+        TDeflater() { ok = deflateInit(&stream, kZipLevel) == Z_OK; }
+        ~TDeflater()
+        {
+            if (ok)
+                deflateEnd(&stream);
+        }
+        z_stream stream{};
+        bool ok = false;
+    };
+    thread_local TDeflater deflater;
+    if (!deflater.ok || size > std::size_t(std::numeric_limits<uInt>::max() / 2))
+        return qCompress(reinterpret_cast<const uchar*>(data), qsizetype(size), kZipLevel);
+    z_stream& z = deflater.stream;
+    deflateReset(&z);
+    QByteArray out(qsizetype(4 + deflateBound(&z, uLong(size))), Qt::Uninitialized);
+    const auto n = std::uint32_t(size);
+    out[0] = char(n >> 24);
+    out[1] = char(n >> 16);
+    out[2] = char(n >> 8);
+    out[3] = char(n);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
+    z.avail_out = uInt(out.size() - 4);
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        return qCompress(reinterpret_cast<const uchar*>(data), qsizetype(size), kZipLevel);
+    out.resize(qsizetype(4 + z.total_out));
+    return out;
+}
 
 std::uint64_t NextId()
 {
@@ -126,8 +165,8 @@ std::shared_ptr<const TPackedPicture> TPackedPicture::FromFileBytes(std::string_
     // file itself keeps its palette, colour masks and pixel format for decoding.
     state->Kind = jpeg ? TPackedKind::FileBytes : TPackedKind::ZippedFileBytes;
     state->Data = jpeg ? QByteArray(bytes.data(), qsizetype(bytes.size()))
-                       : qCompress(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), kZipLevel);
-    state->Data.squeeze();  // qCompress leaves room for data that did not compress
+                       : Zipped(bytes.data(), bytes.size());
+    state->Data.squeeze();  // the zipped data leaves room for data that did not compress
     state->Width = decoded.Width();
     state->Height = decoded.Height();
     state->Id = NextId();
@@ -146,7 +185,7 @@ std::shared_ptr<const TPackedPicture> TPackedPicture::FromImage(const QImage& im
         QByteArray bits(qsizetype(row * std::size_t(rgb.height())), Qt::Uninitialized);
         for (int y = 0; y < rgb.height(); ++y)
             std::memcpy(bits.data() + std::size_t(y) * row, rgb.constScanLine(y), row);
-        state->Data = qCompress(bits, kZipLevel);
+        state->Data = Zipped(bits.constData(), std::size_t(bits.size()));
         state->Data.squeeze();
         state->Width = rgb.width();
         state->Height = rgb.height();

@@ -1,4 +1,5 @@
 #include "graphics/paint_ops.h"
+#include "graphics/text_metrics.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -397,15 +398,5 @@ QRectF PlaybackBounds(const TMetaRecord& record)
 
 std::vector<int> CharacterAdvances(const TMetaFont& font, const AnsiString& text)
 {
-    QFontMetrics fm(QFontOf(font));
-    QString q = AnsiToQString(text);
-    std::vector<int> result;
-    result.reserve(size_t(q.size()));
-    int previous = 0;
-    for (qsizetype i = 1; i <= q.size(); ++i) {
-        int upto = fm.horizontalAdvance(q.left(i));
-        result.push_back(upto - previous);
-        previous = upto;
-    }
-    return result;
+    return MeasuredCharacterAdvances(font.Name, font.Height, font.Style, font.Pitch, text);
 }

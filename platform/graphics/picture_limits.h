@@ -20,8 +20,9 @@ constexpr int kCoverWidth = 684;
 constexpr int kCoverHeight = 427;
 
 // A bitmap file holds its pixels uncompressed and is held whole while it is read, so its
-// size is limited as well: a camera's photo belongs in a JPEG file.
-constexpr std::int64_t kMaxBitmapFileBytes = 64LL * 1024 * 1024;
+// size is limited as well: a camera's photo belongs in a JPEG file, though one of 6000 x
+// 4000 pixels saved as a 24-bit bitmap (72 MB) still imports.
+constexpr std::int64_t kMaxBitmapFileBytes = 80LL * 1024 * 1024;
 
 // The JPEG decoder's scale for a picture: n of 8 (8 is its own size).
 int JpegScaleEighths(std::int64_t width, std::int64_t height);
@@ -30,7 +31,7 @@ int BitmapReduction(std::int64_t width, std::int64_t height);
 
 // "A foto tem 20000 x 10000 pixels (200 megapixels); o limite é de 150 megapixels."
 AnsiString TooLargeMessage(std::int64_t width, std::int64_t height);
-// "O bitmap de 9000 x 9000 pixels tem 232 MB; o limite para bitmaps é de 64 MB. ..."
+// "O bitmap de 9000 x 9000 pixels tem 232 MB; o limite para bitmaps é de 80 MB. ..."
 AnsiString BitmapFileTooLargeMessage(std::int64_t width, std::int64_t height, std::int64_t bytes);
 
 }  // namespace picture_limits

@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <list>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -127,35 +130,25 @@ long double TRlCustomLabel::TextWidth(const AnsiString& line) const
     return TextExtent(*font_, line).cx * kTenthsPerPixel;
 }
 
-std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width) const
+std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width, std::size_t maxLines) const
 {
-    // Paragraphs as a string list splits text: CR LF, LF or CR end a line; a break at the
-    // very end adds no empty line; an empty text has no line.
-    const AnsiString text = Text();
-    std::vector<AnsiString> paragraphs;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == AnsiString::npos) {
-            paragraphs.push_back(text.substr(start));
-            break;
-        }
-        paragraphs.push_back(text.substr(start, end - start));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
+    return LayOut(Text(), width, maxLines);
+}
 
-    if (!wordWrap_ || autoSize_ || width <= 0)
-        return paragraphs;
-
+std::vector<AnsiString> TRlCustomLabel::LayOut(const AnsiString& text, long double width, std::size_t maxLines) const
+{
+    const std::size_t limit = maxLines == 0 ? std::numeric_limits<std::size_t>::max() : maxLines;
+    const bool wrap = wordWrap_ && !autoSize_ && width > 0;
     std::vector<AnsiString> lines;
-    for (const AnsiString& para : paragraphs) {
+    auto full = [&] { return lines.size() >= limit; };
+    auto wrapParagraph = [&](const AnsiString& para) {
         if (para.empty() || TextWidth(para) <= width + kEpsilon) {
             lines.push_back(para);
-            continue;
+            return;
         }
         AnsiString line;
         std::size_t pos = 0;
-        while (pos < para.size()) {
+        while (pos < para.size() && !full()) {
             // The next word with the blanks in front of it.
             std::size_t wordStart = para.find_first_not_of(' ', pos);
             if (wordStart == AnsiString::npos)
@@ -163,12 +156,15 @@ std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width) const
             std::size_t wordEnd = para.find(' ', wordStart);
             if (wordEnd == AnsiString::npos)
                 wordEnd = para.size();
-            const AnsiString word = para.substr(wordStart, wordEnd - wordStart);
-            const AnsiString candidate = line.empty() ? word : line + para.substr(pos, wordStart - pos) + word;
+            const std::string_view word = std::string_view(para).substr(wordStart, wordEnd - wordStart);
+            AnsiString candidate = line;
+            if (!line.empty())
+                candidate.append(para, pos, wordStart - pos);
+            candidate += word;
             if (TextWidth(candidate) <= width + kEpsilon) {
-                line = candidate;
+                line = std::move(candidate);
             } else if (!line.empty()) {
-                lines.push_back(line);
+                lines.push_back(std::move(line));
                 line.clear();
                 continue;  // the word starts the next line
             } else {
@@ -178,20 +174,40 @@ std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width) const
                 std::size_t at = 0;
                 for (;;) {
                     std::size_t take = 1;
-                    while (at + take < word.size() && TextWidth(word.substr(at, take + 1)) <= width + kEpsilon)
+                    while (at + take < word.size() &&
+                           TextWidth(AnsiString(word.substr(at, take + 1))) <= width + kEpsilon)
                         ++take;
                     if (at + take >= word.size()) {
-                        line = word.substr(at);
+                        line = AnsiString(word.substr(at));
                         break;
                     }
-                    lines.push_back(word.substr(at, take));
+                    lines.emplace_back(word.substr(at, take));
                     at += take;
+                    if (full())
+                        return;
                 }
             }
             pos = wordEnd;
         }
-        if (!line.empty())
-            lines.push_back(line);
+        if (!line.empty() && !full())
+            lines.push_back(std::move(line));
+    };
+
+    // Paragraphs as a string list splits text: CR LF, LF or CR end a line; a break at the
+    // very end adds no empty line; an empty text has no line.
+    std::size_t start = 0;
+    while (start < text.size() && !full()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == AnsiString::npos)
+            end = text.size();
+        AnsiString para = text.substr(start, end - start);
+        if (wrap)
+            wrapParagraph(para);
+        else
+            lines.push_back(std::move(para));
+        if (end == text.size())
+            break;
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
     return lines;
 }
@@ -200,6 +216,7 @@ void TRlCustomLabel::ResetPrint()
 {
     TRlPrintable::ResetPrint();
     nextLine_ = 0;
+    kept_ = {};
 }
 
 void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
@@ -207,7 +224,36 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
     if (PrintComplete())
         nextLine_ = 0;
     TRlBounds box = PrintRect(OffsetX, OffsetY);
-    const std::vector<AnsiString> all = FormatLines(box.Width);
+    const long double lineHeight = LineHeight();
+    // Only the lines this print can show are laid out, and one more to tell that more
+    // follow: a long text costs what its box shows. The room is the most the box can
+    // have, stretched as far as the band can grow; auto-size needs every line's width.
+    std::size_t limit = 0;
+    if (!autoSize_ && lineHeight > 0) {
+        long double room = box.Height;
+        TRlCustomBand* band = ParentBand();
+        if (autoStretch_ && band)
+            room = std::max(room, band->PrintHeight() + band->StretchRoom() + kEpsilon - Size().Top);
+        const long double fit = std::max<long double>(1, std::floor((room + kEpsilon) / lineHeight));
+        if (fit < static_cast<long double>(std::numeric_limits<int>::max() / 2))
+            limit = std::size_t(nextLine_) + std::size_t(fit) + 1;
+    }
+    // A continued text reuses what the previous page laid out, laying out twice as far
+    // when that is not enough, so a text over many pages costs its length.
+    AnsiString text = Text();
+    const AnsiString key = font_->Name() + "|" + IntToStr(font_->Height()) + "|" +
+                           IntToStr(int(font_->Style().Bits())) + "|" + IntToStr(int(font_->Pitch())) + "|" +
+                           IntToStr(int(wordWrap_)) + IntToStr(int(autoSize_));
+    const bool same = nextLine_ > 0 && kept_.Width == box.Width && kept_.Key == key && kept_.Text == text;
+    if (!same || (!kept_.Complete && (limit == 0 || kept_.Lines.size() < limit))) {
+        const std::size_t want = limit == 0 || !same ? limit : std::max(limit, 2 * kept_.Lines.size());
+        kept_.Lines = LayOut(text, box.Width, want);
+        kept_.Complete = want == 0 || kept_.Lines.size() < want;
+        kept_.Width = box.Width;
+        kept_.Key = key;
+        kept_.Text = std::move(text);
+    }
+    const std::vector<AnsiString>& all = kept_.Lines;
     const TAlignment align = PrintAlignment();
 
     if (autoSize_) {
@@ -222,7 +268,6 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
         box.Width = widest;
     }
 
-    const long double lineHeight = LineHeight();
     const int remaining = std::max(0, int(all.size()) - nextLine_);
     int count = remaining;
     SetPrintComplete(true);
@@ -280,8 +325,10 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
             filter->PlaceText(anchor, top, font_.get(), Color(), align, line);
     }
     nextLine_ += count;
-    if (PrintComplete())
+    if (PrintComplete()) {
         nextLine_ = 0;
+        kept_ = {};
+    }
     DrawFrame(box);
 }
 
@@ -534,6 +581,61 @@ void TRlImage::PrintAt(int OffsetX, int OffsetY)
     DrawPicture(picture_.get(), OffsetX, OffsetY);
 }
 
+namespace {
+
+// The last few distinct pictures read from data fields, by their bytes: records that share
+// a photo decode and pack it once, and the stored pages hold it once. Large pictures are
+// not kept, so the kept pixels stay small.
+struct TFieldPicture {
+    std::string Bytes;
+    TPicture Picture;
+    std::shared_ptr<const TGraphic> Packed;
+};
+
+class TFieldPictureCache {
+public:
+    const TFieldPicture* Find(const std::string& bytes)
+    {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->Bytes == bytes) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return &entries_.front();
+            }
+        return nullptr;
+    }
+
+    void Put(const std::string& bytes, const TPicture& picture)
+    {
+        const TGraphic* g = picture.Graphic();
+        if (!g || std::int64_t(g->Width()) * g->Height() > kLargestKeptPixels)
+            return;
+        entries_.push_front({bytes, picture, nullptr});
+        if (entries_.size() > kKept)
+            entries_.pop_back();
+    }
+
+    void SetPacked(const std::string& bytes, const std::shared_ptr<const TGraphic>& packed)
+    {
+        for (TFieldPicture& e : entries_)
+            if (e.Bytes == bytes)
+                e.Packed = packed;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    static constexpr std::int64_t kLargestKeptPixels = 4 << 20;
+    std::list<TFieldPicture> entries_;
+};
+
+TFieldPictureCache& FieldPictures()
+{
+    // Reports generate on one thread; the pictures' copies are not shared across threads.
+    thread_local TFieldPictureCache cache;
+    return cache;
+}
+
+}  // namespace
+
 TRlDBImage::TRlDBImage(TComponent* owner)
     : TRlCustomImage(owner), TRlDataBound(this), picture_(std::make_unique<TPicture>())
 {
@@ -547,9 +649,16 @@ void TRlDBImage::LoadPicture()
     std::string bytes;
     if (ds && !DataField().empty() && ds->Active() && !ds->Eof())
         bytes = ds->FieldBytes(DataField());
+    packed_.reset();
     if (bytes.empty()) {
         picture_->Assign(nullptr);
         bytes_.clear();
+        return;
+    }
+    if (const TFieldPicture* known = FieldPictures().Find(bytes)) {
+        picture_->Assign(&known->Picture);
+        packed_ = known->Packed;
+        bytes_ = std::move(bytes);
         return;
     }
     TMemoryStream stream;
@@ -568,6 +677,7 @@ void TRlDBImage::LoadPicture()
     }
     picture_->Assign(&loaded);
     bytes_ = std::move(bytes);
+    FieldPictures().Put(bytes_, loaded);
 }
 
 void TRlDBImage::PrintAt(int OffsetX, int OffsetY)
@@ -578,8 +688,13 @@ void TRlDBImage::PrintAt(int OffsetX, int OffsetY)
     std::shared_ptr<const TGraphic> packed;
     const TRlPrinter* printer = CurrentPrinter();
     const TGraphic* loaded = std::as_const(*picture_).Graphic();
-    if (printer && printer->KeepPages() && loaded && !loaded->Empty())
-        packed = TPackedPicture::FromFileBytes(bytes_, *loaded);
+    if (printer && printer->KeepPages() && loaded && !loaded->Empty()) {
+        if (!packed_) {
+            packed_ = TPackedPicture::FromFileBytes(bytes_, *loaded);
+            FieldPictures().SetPacked(bytes_, packed_);
+        }
+        packed = packed_;
+    }
     DrawPicture(picture_.get(), OffsetX, OffsetY, packed);
 }
 

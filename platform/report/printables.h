@@ -130,7 +130,8 @@ public:
     // The text broken into lines: at line breaks (CR LF, LF or CR; empty lines kept)
     // and, with WordWrap and without AutoSize, at blanks where a line would pass the
     // width (in 0.1 mm); a word longer than the width is cut between characters.
-    std::vector<AnsiString> FormatLines(long double width) const;
+    // With maxLines, only the first maxLines lines are laid out (0: all).
+    std::vector<AnsiString> FormatLines(long double width, std::size_t maxLines = 0) const;
     // Height of one line in 0.1 mm (the font's line height on the screen).
     long double LineHeight() const;
     // Width of a line in 0.1 mm.
@@ -147,6 +148,18 @@ private:
     bool wordWrap_ = true;
     TRlBiDiMode bidi_ = bdLeftToRight;
     int nextLine_ = 0;  // first line of the next continuation step
+
+    std::vector<AnsiString> LayOut(const AnsiString& text, long double width, std::size_t maxLines) const;
+    // The lines of the text being continued over pages, kept so each page does not lay
+    // the text out again from its start.
+    struct TKeptLayout {
+        AnsiString Text;
+        long double Width = 0;
+        AnsiString Key;  // font and wrapping it was laid out with
+        std::vector<AnsiString> Lines;
+        bool Complete = false;
+    };
+    TKeptLayout kept_;
 };
 
 class TRlLabel : public TRlCustomLabel {
@@ -308,4 +321,5 @@ private:
     TPictureErrorEvent onPictureError_;
     // The file bytes of the picture held, packed for the pages that are kept.
     std::string bytes_;
+    std::shared_ptr<const TGraphic> packed_;  // those bytes packed, once made
 };

@@ -580,7 +580,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
     WriteBytes(dir.Path("foto.gif"), "GIF89a");
     // A bitmap file beyond the size limit (sparse: it takes no room on the disk).
     WriteBytes(dir.Path("enorme.bmp"), good);
-    std::filesystem::resize_file(dir.Path("enorme.bmp"), 65u << 20);
+    std::filesystem::resize_file(dir.Path("enorme.bmp"), 81u << 20);
 
     TCatalogue store(path);
     auto products = store.Products();
@@ -596,7 +596,7 @@ TEST_F(CatalogueTest, ABadPhotoFileIsReportedAndThePhotoKeptAsItWas)
         {"jpeg-com-nome.bmp", nullptr},
         {"quebrada.jpg", nullptr},
         {"foto.gif", "Unknown picture file extension (.gif)"},
-        {"enorme.bmp", "o limite para bitmaps \xE9 de 64 MB"},
+        {"enorme.bmp", "o limite para bitmaps \xE9 de 80 MB"},
     };
     products->Edit();
     for (const Case& c : cases) {
@@ -917,4 +917,190 @@ TEST(CurrentCatalogue, IsWhatStartUpSet)
     EXPECT_EQ(CurrentCatalogue(), &store);
     SetCurrentCatalogue(nullptr);
     EXPECT_EQ(CurrentCatalogue(), nullptr);
+}
+
+// --- search as you type, saving in place ---
+
+TEST_F(CatalogueTest, SearchByReferencePrefixFindsTheFirstMatchIgnoringCase)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (const char* r : {"PRATO-1", "can-020", "CAN-010", "Caneca", "ÇÃO-1", "Z"})
+        AddProduct(*products, r);
+    struct Case { const char* typed; const char* found; };
+    const Case cases[] = {
+        {"C", "CAN-010"},      {"can", "CAN-010"}, {"CAN-02", "can-020"}, {"cane", "Caneca"},
+        {"p", "PRATO-1"},      {"PRATO-1", "PRATO-1"}, {"z", "Z"},       {"ÇÃ", "ÇÃO-1"},
+        {"", "CAN-010"},
+    };
+    for (const Case& c : cases) {
+        products->Last();
+        ASSERT_TRUE(products->LocatePrefix("Referencia", c.typed)) << c.typed;
+        EXPECT_EQ(products->FieldByName("Referencia").AsString(), c.found) << c.typed;
+    }
+    // Nothing begins with these: the record stays, and nothing is read again.
+    ASSERT_TRUE(products->Locate("Referencia", "Caneca"));
+    for (const char* missing : {"CANX", "PRATO-10", "A", "Zz", " can"}) {
+        EXPECT_FALSE(products->LocatePrefix("Referencia", missing)) << missing;
+        EXPECT_EQ(products->FieldByName("Referencia").AsString(), "Caneca") << missing;
+    }
+    EXPECT_THROW(products->LocatePrefix("Descricao", "x"), EDatabaseError);
+
+    // Only among the records a filter selects.
+    products->First();
+    products->Edit();
+    products->FieldByName("Imprimir").SetAsString("True");
+    products->Post();  // CAN-010
+    auto printed = store.PrintedProducts();
+    EXPECT_FALSE(printed->LocatePrefix("Referencia", "can-02"));
+    EXPECT_TRUE(printed->LocatePrefix("Referencia", "can-0"));
+}
+
+TEST_F(CatalogueTest, SearchWhileEditingPostsOnlyWhenItMovesAndStaysWhenThePostFails)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (const char* r : {"A1", "B1", "C1"})
+        AddProduct(*products, r);
+    products->First();
+    products->Edit();
+    products->FieldByName("Obs").SetAsString("digitado");
+    // The record being edited is the one found, or none is: nothing is posted.
+    EXPECT_TRUE(products->LocatePrefix("Referencia", "a"));
+    EXPECT_FALSE(products->LocatePrefix("Referencia", "x"));
+    EXPECT_EQ(products->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(products->FieldByName("Obs").AsString(), "digitado");
+
+    // Another record: posted first, then moved.
+    EXPECT_TRUE(products->LocatePrefix("Referencia", "c"));
+    EXPECT_EQ(products->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "C1");
+
+    // A post that the store refuses keeps the record and what was typed.
+    products->Edit();
+    products->FieldByName("Referencia").SetAsString("b1");
+    products->FieldByName("Obs").SetAsString("não perder");
+    EXPECT_THROW(products->LocatePrefix("Referencia", "A"), EDatabaseConstraint);
+    EXPECT_EQ(products->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "b1");
+    EXPECT_EQ(products->FieldByName("Obs").AsString(), "não perder");
+    products->Cancel();
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "C1");
+
+    // A new record moved away from is posted where its reference puts it.
+    products->Insert();
+    products->FieldByName("Referencia").SetAsString("B2");
+    EXPECT_TRUE(products->LocatePrefix("Referencia", "A"));
+    EXPECT_EQ(References(*products), (std::vector<std::string>{"A1", "B1", "B2", "C1"}));
+}
+
+TEST_F(CatalogueTest, SearchFindsAProductAnotherProgramAddedSinceTheRead)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    AddProduct(*products, "A1");
+    {
+        TCatalogue elsewhere(path);
+        AddProduct(*elsewhere.Products(), "M-NOVO");
+    }
+    EXPECT_TRUE(products->LocatePrefix("Referencia", "m-"));
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "M-NOVO");
+    EXPECT_EQ(products->RecordCount(), 2);
+}
+
+// A save places its one record instead of reading the table again; the order and the
+// filter must come out as a fresh read gives them.
+TEST_F(CatalogueTest, SavesAndDeletesKeepTheOrderAndFilterAFreshReadGives)
+{
+    TCatalogue store(path);
+    struct Order { const char* field; bool printedOnly; };
+    const Order orders[] = {{"Referencia", false}, {"CustoUnidade", false}, {"Quantidade", false},
+                            {"Descricao", false}, {"Referencia", true}};
+    const char* refs[] = {"b", "A", "a-2", "Ç1", "ç1", "10", "9", "B_", "b-", "Zé", "ze"};
+    const char* costs[] = {"", "10", "9.5", "-1", "0.10", "100", "1e3"};
+    const char* quantities[] = {"", "12", "-3", "0", "7"};
+    const char* descriptions[] = {"", "caneca", "Caneca", "árvore", "B"};
+    std::uint32_t seed = 12345;
+    const auto pick = [&](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return std::size_t((seed >> 8) % n);
+    };
+    const auto keys = [](TDataSet& ds) {
+        std::vector<std::int64_t> k;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            k.push_back(ds.Key());
+        return k;
+    };
+    int n = 0;
+    for (const Order& o : orders) {
+        auto mine = o.printedOnly ? store.PrintedProducts() : store.Products();
+        mine->SetOrder(o.field);
+        for (int step = 0; step < 60; ++step) {
+            const std::size_t op = pick(4);
+            if (op == 3 && !mine->IsEmpty()) {
+                mine->SetRecNo(int(pick(std::size_t(mine->RecordCount()))) + 1);
+                mine->Delete();
+            } else {
+                if (op == 0 || mine->IsEmpty()) {
+                    mine->Insert();
+                    mine->FieldByName("Referencia").SetAsString(std::string(refs[pick(std::size(refs))]) +
+                                                                "#" + std::to_string(++n));
+                } else {
+                    mine->SetRecNo(int(pick(std::size_t(mine->RecordCount()))) + 1);
+                    mine->Edit();
+                }
+                const char* cost = costs[pick(std::size(costs))];
+                if (std::string(cost) != "1e3")
+                    mine->FieldByName("CustoUnidade").SetAsString(cost);
+                mine->FieldByName("Quantidade").SetAsString(quantities[pick(std::size(quantities))]);
+                mine->FieldByName("Descricao").SetAsString(descriptions[pick(std::size(descriptions))]);
+                const bool print = pick(3) != 0;
+                mine->FieldByName("Imprimir").SetAsBoolean(print);
+                const std::int64_t before = mine->Key();
+                mine->Post();
+                // The saved record stays current unless the filter now leaves it out.
+                if (before != 0 && (print || !o.printedOnly))
+                    EXPECT_EQ(mine->Key(), before) << o.field << " step " << step;
+            }
+            auto fresh = o.printedOnly ? store.PrintedProducts() : store.Products();
+            fresh->SetOrder(o.field);
+            ASSERT_EQ(keys(*mine), keys(*fresh)) << o.field << (o.printedOnly ? " printed" : "")
+                                                 << " step " << step;
+        }
+    }
+}
+
+TEST_F(CatalogueTest, ALargePhotoImportsSavesAndReadsBack)
+{
+    // A camera's 6000 x 4000 pixels, as JPEG and as bitmaps of 256 colours (24 MB) and of
+    // 24 bits (72 MB): the product window's dialog offers bitmaps only.
+    for (const auto& [file, format] : {std::pair{"grande.bmp", pf8bit}, std::pair{"grande24.bmp", pf24bit}}) {
+        TBitmap bitmap(6000, 4000, format);
+        bitmap.Canvas().Brush().SetColor(clTeal);
+        bitmap.Canvas().FillRect(TRect{0, 0, 6000, 4000});
+        bitmap.SaveToFile(dir.Path(file));
+    }
+    WriteBytes(dir.Path("grande.jpg"), JpegBytes(6000, 4000));
+    {
+        TCatalogue store(path);
+        auto products = store.Products();
+        for (const char* file : {"grande.bmp", "grande24.bmp", "grande.jpg"}) {
+            products->Insert();
+            products->FieldByName("Referencia").SetAsString(file);
+            products->FieldByName("Foto").LoadPictureFromFile(dir.Path(file));
+            products->Post();
+        }
+    }
+    TCatalogue again(path);
+    auto products = again.Products();
+    for (const char* file : {"grande.bmp", "grande24.bmp", "grande.jpg"}) {
+        ASSERT_TRUE(products->Locate("Referencia", file));
+        EXPECT_TRUE(products->FieldByName("Foto").PictureBytes() == ReadBytes(dir.Path(file))) << file;
+        // Decoded at most at its own size, keeping its shape.
+        TPicture picture;
+        products->FieldByName("Foto").LoadIntoPicture(picture);
+        EXPECT_LE(picture.Width(), 6000) << file;
+        EXPECT_GE(picture.Width(), 684) << file;
+        EXPECT_NEAR(double(picture.Width()) / picture.Height(), 1.5, 0.01) << file;
+    }
 }

@@ -1,4 +1,5 @@
 #include "graphics/bitmap.h"
+#include "graphics/palette.h"
 #include "graphics/canvas.h"
 
 #include "base/errors.h"
@@ -159,6 +160,34 @@ TEST(BitmapPixels, ReducedFormatsHoldOnlyTheirColours)
         b.SetPixel(0, 0, c.In);
         b.SetPixelFormat(c.Format);
         EXPECT_EQ(b.Pixel(0, 0), c.Out) << int(c.Format);
+    }
+}
+
+// Reducing a whole picture gives each pixel what reducing it alone gives, in every format.
+TEST(BitmapPixels, AReducedPictureHoldsEachPixelsOwnReduction)
+{
+    QImage colours(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            colours.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 0xff));
+    using Reduction = QRgb (*)(QRgb);
+    const std::pair<TPixelFormat, Reduction> formats[] = {
+        {pf1bit, [](QRgb c) { return MonochromePalette()[std::size_t(NearestMonochromeIndex(c))]; }},
+        {pf4bit, [](QRgb c) { return VgaPalette()[std::size_t(NearestVgaIndex(c))]; }},
+        {pf8bit, [](QRgb c) { return ByteColorPalette()[std::size_t(NearestByteColorIndex(c))]; }},
+        {pf15bit, Reduce555},
+        {pf16bit, Reduce565},
+    };
+    for (const auto& [format, reduce] : formats) {
+        TBitmap b;
+        b.SetImage(colours);
+        b.SetPixelFormat(format);
+        const QImage reduced = b.ToImage().convertToFormat(QImage::Format_RGB32);
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                wrong += (reduced.pixel(x, y) | 0xff000000u) != (reduce(colours.pixel(x, y)) | 0xff000000u);
+        EXPECT_EQ(wrong, 0) << int(format);
     }
 }
 

@@ -196,3 +196,22 @@ TEST(StoredPages, APictureOfThePrintableItselfStaysSharedByItsPages)
         for (const TMetaPicture* picture : PicturesOf(*p.PageMetafile(n)))
             EXPECT_EQ(picture->Graphic, logo->Picture().SharedGraphic()) << n;
 }
+
+// Records that share a photo decode and pack it once; the pages hold that one copy, and
+// another photo between them does not make them read it again.
+TEST(StoredPages, RecordsSharingAPhotoHoldOnePackedCopy)
+{
+    const std::string shared = JpegBytes(Photo(90, 60, 5), 80);
+    const std::string other = BmpBytes(Photo(90, 60, 6));
+    TPhotoReport r({shared, other, shared, shared}, false);
+    std::vector<const TMetaPicture*> all;
+    for (int n = 1; n <= r.Builder.Report().Printer()->PageCount(); ++n)
+        for (const TMetaPicture* p : PicturesOf(r.Page(n)))
+            all.push_back(p);
+    ASSERT_EQ(all.size(), 4 * kBoxes.size());
+    // The stretched box (the second) draws the packed photo itself.
+    const auto stretched = [&](int record) { return all[std::size_t(record) * kBoxes.size() + 1]->Graphic; };
+    EXPECT_EQ(stretched(0), stretched(2));
+    EXPECT_EQ(stretched(0), stretched(3));
+    EXPECT_NE(stretched(0), stretched(1));
+}

@@ -111,6 +111,58 @@ TEST_F(LabelTest, AVeryLongWordIsCutIntoPiecesOfTheBox)
     EXPECT_TRUE(joined == word + " end") << "the pieces do not give the word back";
 }
 
+// Laying out only the first lines gives exactly the first lines of the whole layout.
+TEST_F(LabelTest, ALimitedLayoutIsTheStartOfTheWholeOne)
+{
+    TRlLabel& l = MonoLabel("");
+    const long double box = 6 * CharWidth(l);
+    const char* const texts[] = {
+        "alpha beta gamma delta", "abcdefghijklmnop qr", "  lead and trail  ", "a\r\n\r\nb c d e f\rlast",
+        "one two\nthree", "",
+    };
+    for (const char* text : texts) {
+        l.SetCaption(text);
+        for (bool wrap : {true, false}) {
+            l.SetWordWrap(wrap);
+            const Lines whole = l.FormatLines(box);
+            for (std::size_t limit = 1; limit <= whole.size() + 1; ++limit) {
+                SCOPED_TRACE(std::string(text) + " wrap " + std::to_string(wrap) + " limit " + std::to_string(limit));
+                const Lines start(whole.begin(), whole.begin() + std::min(limit, whole.size()));
+                EXPECT_EQ(l.FormatLines(box, limit), start);
+            }
+        }
+    }
+}
+
+// A text of 200,000 characters in a small box, cut to the box and continued over pages:
+// the lines printed are the whole layout's lines, laid out only as far as they show.
+TEST_F(LabelTest, AVeryLongTextPrintsTheSameLinesAsItsWholeLayout)
+{
+    AnsiString text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += (i % 97 == 0 ? AnsiString(300, char('a' + i % 26)) : "word" + std::to_string(i)) +
+                (i % 53 == 52 ? "\r\n" : " ");
+    for (bool stretch : {false, true}) {
+        SCOPED_TRACE(stretch ? "stretched over pages" : "cut to the box");
+        FilterLog() = TFilterLog{};
+        TReportBuilder rb;
+        TRlBand& detail = rb.AddBand(rbDetail, 600);
+        TRlLabel& l = rb.AddLabel(detail, text, {0, 0, 400, 500});
+        l.Font().SetName("Arial");
+        l.Font().SetSize(9);
+        l.SetAutoSize(false);
+        l.SetWordWrap(true);
+        l.SetAutoStretch(stretch);
+        const Lines whole = l.FormatLines(400);
+        ExportReport(rb.Report(), FilterClassOf<TRecordingFilter>(), "x");
+        const auto texts = FilterLog().Texts();
+        const std::size_t shown = stretch ? whole.size() : std::size_t(std::floor(500 / l.LineHeight()));
+        ASSERT_EQ(texts.size(), shown);
+        for (std::size_t i = 0; i < shown; ++i)
+            ASSERT_EQ(texts[i].Text, whole[i]) << i;
+    }
+}
+
 TEST_F(LabelTest, NoWrapWithAutoSizeOrWithoutWordWrap)
 {
     TRlLabel& l = MonoLabel("alpha beta gamma");

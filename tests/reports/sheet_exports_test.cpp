@@ -204,6 +204,37 @@ TEST_F(SheetExportsTest, OnlyMarkedProductsPrintWhenTheSelectionSaysSo)
     EXPECT_EQ(r.Printer()->PageCount(), 1);
 }
 
+TEST_F(SheetExportsTest, ACameraSizedPhotoImportedFromAFilePrintsOnItsSheet)
+{
+    sheets::Catalogue cat;
+    cat.FillCompany();
+    {
+        // 256 colours keep a camera-sized bitmap within the bitmap file limit.
+        TBitmap photo(6000, 4000, pf8bit);
+        photo.Canvas().Brush().SetColor(clTeal);
+        photo.Canvas().FillRect(Rect(0, 0, 6000, 4000));
+        photo.SaveToFile(cat.Path("camera.bmp"));
+    }
+    {
+        auto products = cat.Store().Products();
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString("GRANDE-1");
+        products->FieldByName("Imprimir").SetAsString("True");
+        products->FieldByName("Foto").LoadPictureFromFile(cat.Path("camera.bmp"));
+        products->Post();
+    }
+    sheets::Forms forms(&cat.Store());
+    TRlReport& r = *forms.sheet->RlFichaProd;
+    const std::string pdf = Pdf(r, cat.Path("grande.pdf"));
+    EXPECT_EQ(ImagePages(pdf), std::vector<int>{1});
+    EXPECT_NE(PageText(pdf, 1).find("GRANDE-1"), std::string::npos);
+    ASSERT_EQ(r.Printer()->PageCount(), 1);
+    int pictures = 0;
+    for (const auto& rec : r.Printer()->PageMetafile(1)->Records())
+        pictures += std::holds_alternative<TMetaPicture>(rec) ? 1 : 0;
+    EXPECT_EQ(pictures, 1);
+}
+
 TEST_F(SheetExportsTest, DamagedPhotoPrintsAsNoPhotoIsNamedAndKeepsTheRecord)
 {
     sheets::Catalogue cat;

@@ -28,13 +28,16 @@ public:
     explicit TControlHook(TControl* c) : control_(c) {}
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // Filters see a disabled widget's mouse events too: a disabled control (or one
+        // on a disabled parent) answers neither clicks nor its popup menu.
+        const bool usable = control_->widget_ && control_->widget_->isEnabled();
         switch (e->type()) {
         case QEvent::Resize:
             if (watched == control_->ClientWidget())
                 control_->AlignControls();
             break;
         case QEvent::MouseButtonPress:
-            if (watched == control_->widget_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+            if (usable && watched == control_->widget_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
                 pressed_ = true;
             break;
         case QEvent::MouseButtonRelease: {
@@ -50,14 +53,14 @@ public:
             break;
         }
         case QEvent::MouseButtonDblClick:
-            if (watched == control_->widget_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            if (usable && watched == control_->widget_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
                 pressed_ = false;
                 Application().Guard([this] { control_->DblClick(); });
                 return false;
             }
             break;
         case QEvent::ContextMenu:
-            if (watched == control_->widget_ && control_->popupMenu_ && control_->popupMenu_->AutoPopup()) {
+            if (usable && watched == control_->widget_ && control_->popupMenu_ && control_->popupMenu_->AutoPopup()) {
                 const QPoint at = static_cast<QContextMenuEvent*>(e)->globalPos();
                 TPopupMenu* menu = control_->popupMenu_;
                 menu->SetPopupComponent(control_);
