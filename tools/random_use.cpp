@@ -1,4 +1,4 @@
-// random-use --seed N --actions K DBFILE: drives the whole application offscreen with a
+// random-use [--seed N] [--actions K] [--hang-seconds S] [--verbose] DBFILE: drives the whole application offscreen with a
 // seeded stream of random user actions (clicks, keys, typing, menus, closing windows,
 // photo imports, previews, exports), answering every message box and file dialog at
 // random. At the end the catalogue must pass SQLite's integrity check and hold what the
@@ -6,9 +6,15 @@
 #include "base/messages.h"
 #include "dbctrls/classes.h"
 #include "records/catalogue.h"
+#include "records/empresaunt.h"
 #include "records/produnt.h"
+#include "records/represunt.h"
+#include "reports/gerarptunt.h"
 #include "reports/reportforms.h"
+#include "shell/Cyberunt.h"
+#include "shell/Sobreunt.h"
 #include "shell/princunt.h"
+#include "ui/app/registry.h"
 #include "ui/app/application.h"
 #include "ui/preview.h"
 #include "ui/services/desktop.h"
@@ -21,12 +27,16 @@
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <execinfo.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -43,7 +53,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kHangLimit = std::chrono::seconds(5);
+int hangSeconds = 5;
 constexpr int kMaxNesting = 3;
 
 std::mt19937_64 rng;
@@ -68,8 +78,13 @@ bool Chance(int percent)
     return Pick(100) < percent;
 }
 
+bool verbose = false;
+std::string dbFile;
+
 void Note(const std::string& action)
 {
+    if (verbose)
+        std::fprintf(stderr, "%ld %s\n", actionNo.load(), action.c_str());
     lastAction = action;
     std::snprintf(lastActionCopy, sizeof lastActionCopy, "%s", action.c_str());
     heartbeat = NowMs();
@@ -156,6 +171,7 @@ struct TModel {
     std::set<std::int64_t> deleted;
     std::set<std::int64_t> inDoubt; // a window closed during an action with its changes pending
     int doubtfulRecords = 0;
+    long changes = 0;
 };
 
 TRecord ReadCurrent(TDataSet& ds)
@@ -243,13 +259,41 @@ QString RandomText()
     return s;
 }
 
+// Mostly the controls of the window in front (the active record window, a preview, a
+// dialog), sometimes any control shown.
 std::vector<QWidget*> UsableWidgets()
 {
     std::vector<QWidget*> out;
-    for (QWidget* w : QApplication::allWidgets())
+    QWidget* front = nullptr;
+    if (Chance(75)) {
+        front = QApplication::activeModalWidget();
+        if (!front && Princ && Princ->MdiArea() && Princ->MdiArea()->activeSubWindow() && Chance(70))
+            front = Princ->MdiArea()->activeSubWindow();
+        if (!front)
+            front = QApplication::activeWindow();
+    }
+    const QList<QWidget*> all = front ? front->findChildren<QWidget*>() : QApplication::allWidgets();
+    for (QWidget* w : all)
         if (w->isVisible() && w->isEnabled() && w->width() > 0 && w->height() > 0 && !w->inherits("QMenu"))
             out.push_back(w);
     return out;
+}
+
+// Each character as a key press and release with its text, as a keyboard sends it (QTest's
+// own typing knows only ASCII).
+void TypeText(QWidget* target, const QString& text)
+{
+    const QPointer<QWidget> alive(target);
+    for (const QChar c : text) {
+        if (!alive)
+            return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(alive, &press);
+        if (!alive)
+            return;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(alive, &release);
+    }
 }
 
 class TDriver : public QObject {
@@ -272,9 +316,24 @@ private:
 
     void Step()
     {
-        if (Done())
+        // The loop runs this step, so the program answers: not a hang.
+        heartbeat = NowMs();
+        if (Done()) {
+            // The actions are used up: the previews still waiting are closed so the
+            // waits return.
+            if (!TRlPreviewWindow::ShownWindows().empty()) {
+                Note("close previews (end)");
+                for (TRlPreviewWindow* w : TRlPreviewWindow::ShownWindows())
+                    w->Close();
+                Next();
+            }
             return;
+        }
         Next();
+        // The hourglass without a preview: the program is busy (a generation, an export)
+        // and takes no user input until it is done; the steps wait as a user's clicks would.
+        if (Application().Cursor() == crHourGlass && TRlPreviewWindow::ShownWindows().empty())
+            return;
         // Inside a nested wait (a preview's, a message loop of a window) only so deep.
         if (depth_ >= kMaxNesting) {
             Note("close previews (nested)");
@@ -285,47 +344,83 @@ private:
         ++depth_;
         const long n = ++done_;
         actionNo = n;
-        CadProdutosBefore();
+        // Per step: a step's action may run the next steps in a nested wait.
+        const TWindowBefore before = CadProdutosBefore();
         Act();
-        CadProdutosAfter();
+        CadProdutosAfter(before);
+        if (verbose && !dbFile.empty()) {
+            std::string ignored;
+            const auto rows = ReadFile(dbFile, ignored);
+            std::fprintf(stderr, "  depth %d, %zu stored, window %s\n", depth_, rows.size(),
+                         CadProdutos && CadProdutos->Navigator()
+                             ? std::to_string(CadProdutos->Navigator()->DataSet().RecordCount()).c_str()
+                             : "closed");
+        }
         --depth_;
     }
 
-    void CadProdutosBefore()
+    struct TWindowBefore {
+        bool hadWindow = false;
+        bool pending = false;
+        std::int64_t key = 0;
+        int count = 0;
+        long serial = 0;
+    };
+
+    TWindowBefore CadProdutosBefore()
     {
-        hadWindow_ = CadProdutos && CadProdutos->Navigator();
-        editingKey_ = 0;
-        pendingBefore_ = false;
-        if (hadWindow_) {
+        TWindowBefore b;
+        b.serial = ++serial_;
+        b.hadWindow = CadProdutos && CadProdutos->Navigator();
+        if (b.hadWindow) {
             TDataSet& ds = CadProdutos->Navigator()->DataSet();
-            pendingBefore_ = ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
-            editingKey_ = ds.Key();
-            countBefore_ = ds.RecordCount();
-            keyBefore_ = ds.Key();
+            b.pending = ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
+            b.key = ds.Key();
+            b.count = ds.RecordCount();
         }
+        return b;
     }
 
-    void CadProdutosAfter()
+    void CadProdutosAfter(const TWindowBefore& before)
     {
         TCadProdutos* w = CadProdutos;
         if (!w || !w->Navigator()) {
-            if (hadWindow_ && pendingBefore_) {
-                if (editingKey_)
-                    model_.inDoubt.insert(editingKey_);
+            if (before.hadWindow && before.pending) {
+                if (before.key)
+                    model_.inDoubt.insert(before.key);
                 else
                     ++model_.doubtfulRecords;
             }
             return;
         }
         TDataSet& ds = w->Navigator()->DataSet();
+        if (verbose)
+            std::fprintf(stderr, "  window: before %d rows on %lld, now %d rows on %lld, state %d\n", before.count,
+                         static_cast<long long>(before.key), ds.RecordCount(), static_cast<long long>(ds.Key()),
+                         int(ds.State()));
         if (ds.State() != TDataSetState::dsBrowse)
             return;
-        if (hadWindow_ && ds.RecordCount() == countBefore_ - 1 && keyBefore_ && ds.Key() != keyBefore_) {
-            model_.deleted.insert(keyBefore_);
-            model_.saved.erase(keyBefore_);
+        const bool deletedLike =
+            before.hadWindow && ds.RecordCount() == before.count - 1 && before.key && ds.Key() != before.key;
+        // Steps run inside this one's action changed the window too: whether this action
+        // deleted its record cannot be told apart from theirs.
+        if (deletedLike && serial_ != before.serial) {
+            model_.inDoubt.insert(before.key);
+        } else if (deletedLike) {
+            model_.deleted.insert(before.key);
+            if (verbose)
+                std::fprintf(stderr, "  deleted %lld\n", static_cast<long long>(before.key));
+            model_.saved.erase(before.key);
         }
         if (!ds.IsEmpty() && ds.Key()) {
-            model_.saved[ds.Key()] = ReadCurrent(ds);
+            TRecord shown = ReadCurrent(ds);
+            auto& held = model_.saved[ds.Key()];
+            if (held != shown) {
+                ++model_.changes;
+                if (verbose)
+                    std::fprintf(stderr, "  saved %lld\n", static_cast<long long>(ds.Key()));
+            }
+            held = std::move(shown);
             model_.deleted.erase(ds.Key());
         }
     }
@@ -383,13 +478,14 @@ private:
             const QString text = RandomText();
             Note("type " + std::to_string(text.size()) + " characters");
             if (QWidget* target = QApplication::focusWidget())
-                QTest::keyClicks(target, text);
+                TypeText(target, text);
         } else if (kind < 83) {
             Note("action list");
             if (Princ && Princ->ActionList1) {
                 TAction* a = Princ->ActionList1->Actions(Pick(Princ->ActionList1->ActionCount()));
+                // As a menu item or tool button runs it: an error goes to the error box.
                 if (a->Name() != "ActFechar")
-                    a->Execute();
+                    Application().Guard([a] { a->Execute(); });
             }
         } else if (kind < 91) {
             Note("close a window");
@@ -401,6 +497,8 @@ private:
                 if (!subs.isEmpty())
                     subs[Pick(int(subs.size()))]->close();
             }
+        } else if (kind < 97) {
+            RecordWork();
         } else {
             Note("idle");
             Application().Idle();
@@ -408,15 +506,44 @@ private:
         QCoreApplication::sendPostedEvents();
     }
 
+    // What a user of a record window mostly does: its tool buttons and its fields.
+    static void RecordWork()
+    {
+        QMdiSubWindow* sub = Princ && Princ->MdiArea() ? Princ->MdiArea()->activeSubWindow() : nullptr;
+        if (!sub) {
+            Note("open the product window");
+            if (Princ)
+                Application().Guard([] { Princ->ActCadProdutos->Execute(); });
+            return;
+        }
+        std::vector<QWidget*> buttons, fields;
+        for (QWidget* w : sub->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->isEnabled())
+                continue;
+            if (w->inherits("QToolButton") || w->inherits("QPushButton"))
+                buttons.push_back(w);
+            else if (w->inherits("QLineEdit") || w->inherits("QTextEdit") || w->inherits("QPlainTextEdit"))
+                fields.push_back(w);
+        }
+        if (!fields.empty() && (buttons.empty() || Chance(45))) {
+            QWidget* f = fields[size_t(Pick(int(fields.size())))];
+            Note("type into " + f->objectName().toStdString());
+            f->setFocus();
+            if (Chance(40))
+                QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+            TypeText(f, RandomText());
+        } else if (!buttons.empty()) {
+            auto* b = static_cast<QAbstractButton*>(buttons[size_t(Pick(int(buttons.size())))]);
+            Note("press " + b->objectName().toStdString() + " " + b->text().toStdString());
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }
+
     long total_;
+    long serial_ = 0;
     long done_ = 0;
     int depth_ = 0;
     TModel& model_;
-    bool hadWindow_ = false;
-    bool pendingBefore_ = false;
-    std::int64_t editingKey_ = 0;
-    std::int64_t keyBefore_ = 0;
-    int countBefore_ = 0;
 };
 
 void WritePictures(const QString& dir, TRandomDialogs& dialogs)
@@ -443,6 +570,17 @@ void WritePictures(const QString& dir, TRandomDialogs& dialogs)
                         (dir + "/nao-existe.jpg").toStdString()};
 }
 
+// A crash names the seed, the action and where it happened before the program goes.
+void OnCrash(int sig)
+{
+    std::fprintf(stderr, "random-use: crash (signal %d) at action %ld: %s\n", sig, actionNo.load(),
+                 lastActionCopy);
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -450,21 +588,26 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::uint64_t seed = 1;
     long actions = 300;
-    std::string dbFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--seed" && i + 1 < argc)
+        if (a == "--verbose")
+            verbose = true;
+        else if (a == "--seed" && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--hang-seconds" && i + 1 < argc)
+            hangSeconds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--actions" && i + 1 < argc)
             actions = std::strtol(argv[++i], nullptr, 10);
         else
             dbFile = a;
     }
     if (dbFile.empty()) {
-        std::fprintf(stderr, "usage: random-use [--seed N] [--actions K] DBFILE\n");
+        std::fprintf(stderr, "usage: random-use [--seed N] [--actions K] [--hang-seconds S] [--verbose] DBFILE\n");
         return 2;
     }
     rng.seed(seed);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        std::signal(sig, OnCrash);
 
     QApplication qt(argc, argv);
     QTemporaryDir work;
@@ -493,9 +636,9 @@ int main(int argc, char** argv)
     std::thread watchdog([&] {
         while (!finished) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (!finished && NowMs() - heartbeat > std::chrono::milliseconds(kHangLimit).count()) {
-                std::fprintf(stderr, "random-use: seed %llu: hang over 5 s at action %ld: %s\n",
-                             static_cast<unsigned long long>(seed), actionNo.load(), lastActionCopy);
+            if (!finished && NowMs() - heartbeat > hangSeconds * 1000LL) {
+                std::fprintf(stderr, "random-use: seed %llu: hang over %d s at action %ld: %s\n",
+                             static_cast<unsigned long long>(seed), hangSeconds, actionNo.load(), lastActionCopy);
                 std::_Exit(3);
             }
         }
@@ -514,6 +657,7 @@ int main(int argc, char** argv)
         model.saved[key] = record;
 
     int status = 0;
+    int restarts = 0;
     {
         std::unique_ptr<TCatalogue> store;
         try {
@@ -525,18 +669,32 @@ int main(int argc, char** argv)
             watchdog.join();
             return 2;
         }
-        Application().CreateForm(Princ);
-        CreateReportForms(Application().Root(), store.get());
-        Princ->Show();
         TDriver driver(actions, model);
-        driver.Start();
-        while (!driver.Done() && !Application().Terminated())
-            Application().HandleMessage();
-        Note("finish");
-        for (TRlPreviewWindow* w : TRlPreviewWindow::ShownWindows())
-            w->Close();
-        QCoreApplication::sendPostedEvents();
-        Application().DestroyForms();
+        // Closing the main window ends the program; the user starts it again.
+        while (!driver.Done()) {
+            Application().ResetTerminated();
+            Application().CreateForm(Princ);
+            CreateReportForms(Application().Root(), store.get());
+            Princ->Show();
+            driver.Start();
+            while (!driver.Done() && !Application().Terminated())
+                Application().HandleMessage();
+            Note("program ends");
+            for (TRlPreviewWindow* w : TRlPreviewWindow::ShownWindows())
+                w->Close();
+            QCoreApplication::sendPostedEvents();
+            Application().DestroyForms();
+            // A new process starts with no window open.
+            JanelasAbertas.fill(false);
+            Princ = nullptr;
+            Sobre = nullptr;
+            Cyber = nullptr;
+            CadEmpresa = nullptr;
+            CadProdutos = nullptr;
+            CadRepresentantes = nullptr;
+            GeraRpt = nullptr;
+            ++restarts;
+        }
         SetCurrentCatalogue(nullptr);
     }
     XpExportStop();
@@ -566,9 +724,10 @@ int main(int argc, char** argv)
     if (unexplained > model.doubtfulRecords)
         findings.push_back(std::to_string(unexplained) + " products stored that no window showed as saved");
 
-    std::printf("random-use: seed %llu, %ld actions, %ld messages, %zu products stored, %zu findings\n",
-                static_cast<unsigned long long>(seed), actions, messages.shown, stored.size(),
-                findings.size());
+    std::printf("random-use: seed %llu, %ld actions, %ld messages, %ld changes and %zu deletions seen saved, "
+                "%d starts, %zu products stored, %zu findings\n",
+                static_cast<unsigned long long>(seed), actions, messages.shown, model.changes,
+                model.deleted.size(), restarts, stored.size(), findings.size());
     for (const std::string& f : findings)
         std::fprintf(stderr, "random-use: seed %llu: %s\n", static_cast<unsigned long long>(seed), f.c_str());
     status = findings.empty() ? 0 : 1;
