@@ -17,11 +17,6 @@ std::int64_t CellKey(int column, int row)
     return (std::int64_t(column) << 32) | std::uint32_t(row);
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterComponentClass<TRlCSVFilter>("TRlCSVFilter");
-    return true;
-}();
-
 }  // namespace
 
 AnsiString CsvCell(std::string_view text)
@@ -97,4 +92,9 @@ void TRlCSVFilter::DefineProperties(TPublisher<TRlCSVFilter>& p)
              c.SetSeparator(v[0]);
          })
         .AlwaysStored();
+}
+
+void RegisterCSVFilterClass()
+{
+    RegisterComponentClass<TRlCSVFilter>("TRlCSVFilter");
 }

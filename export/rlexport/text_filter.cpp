@@ -22,11 +22,6 @@ constexpr long double kTenthsPerPoint = 254.0L / 72.0L;
 constexpr long double kColumnsPerCell = 1.7L;
 constexpr long double kMaxColumn = 1e6L;
 
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterComponentClass<TRlTextFilter>("TRlTextFilter");
-    return true;
-}();
-
 [[noreturn]] void RaiseIoError(int code, const AnsiString& detail)
 {
     throw EInOutError(code, detail);
@@ -224,4 +219,9 @@ TRlTextFilter::TRlTextFilter(TComponent* owner) : TComponent(owner)
 TRlTextFilter::~TRlTextFilter()
 {
     UnregisterFilter(FilterClassOf<TRlAsciiExportFilter>());
+}
+
+void RegisterTextFilterClass()
+{
+    RegisterComponentClass<TRlTextFilter>("TRlTextFilter");
 }

@@ -54,11 +54,6 @@ TAlignment FromParagraph(TParaAlignment a)
     }
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterXpControlClasses();
-    return true;
-}();
-
 }  // namespace
 
 bool ExportingToDocument(const TRlPrintable* Printable)

@@ -243,14 +243,3 @@ void RegisterReportClasses()
     RegisterComponentClass<TRlDBImage>("TRlDBImage");
     RegisterComponentClass<TRlMemoryDataSet>("TRlMemoryDataSet");
 }
-
-namespace {
-
-// This unit holds every report class's property table, so whatever uses a report class
-// links it and gets the classes registered before any form is read.
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterReportClasses();
-    return true;
-}();
-
-}  // namespace
