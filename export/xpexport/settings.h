@@ -53,7 +53,6 @@ using TJPEGQualityRange = std::uint8_t;
 // Names as form descriptions spell them.
 const TEnumNames& XpFilterKindNames();
 const TEnumNames& XpImageFormatNames();
-const TEnumNames& PixelFormatNames();
 
 // The filter class of each kind. Each writer's file defines its class's accessor:
 // html_filter.cpp, pdf_filter.cpp, rtf_filter.cpp and image_filters.cpp.
