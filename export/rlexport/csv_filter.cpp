@@ -10,7 +10,6 @@ char CSVSeparator = ',';
 namespace {
 
 constexpr char kQuote = '"';
-constexpr std::string_view kCrLf = "\r\n";
 
 std::int64_t CellKey(int column, int row)
 {

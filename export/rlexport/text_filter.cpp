@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
 // A character cell is as high as the font's size: points to 0.1 mm.
 constexpr long double kTenthsPerPoint = 254.0L / 72.0L;
 // Columns run this much denser than the cell's width.

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
 // The export pack's version, as the producer line and document comment name it.
 constexpr const char* kPackVersion = "1.1";
 constexpr const char* kDisplayName = "Rich Text Format";
@@ -143,7 +142,7 @@ void TXpRTFFilter::BeginDocument()
 void TXpRTFFilter::BeginPage()
 {
     if (PageNo > 0 && OutStream) {
-        OutStream->WriteString(AnsiString("{") + kCRLF);
+        OutStream->WriteString(AnsiString("{") + kCrLf);
         pageGroupOpen_ = true;
     }
 }
@@ -157,8 +156,8 @@ void TXpRTFFilter::EndPageGroup(bool last)
     BandOpen = false;
     // The break goes into an ordinary paragraph: one written under the last text frame's
     // properties would make readers anchor this page's frames on the next page.
-    OutStream->WriteString(last ? AnsiString("\\par}") + kCRLF
-                                : AnsiString("\\par\\pard\\page}") + kCRLF);
+    OutStream->WriteString(last ? AnsiString("\\par}") + kCrLf
+                                : AnsiString("\\par\\pard\\page}") + kCrLf);
     pageGroupOpen_ = false;
 }
 
@@ -205,7 +204,7 @@ AnsiString TXpRTFFilter::Header()
         if (PageFrame->DrawRight())
             h += "\\pgbrdrr" + b;
     }
-    h += kCRLF;
+    h += kCrLf;
     return h;
 }
 
@@ -333,7 +332,7 @@ void TXpRTFFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
     }
     OutStream->WriteString("\\par\\pard\\sbys\\pvpg\\phpg\\absw" + FormatNumber(FrameWidth(Item)) +
                            "\\posy" + FormatNumber(Item.Y) + "\\posx" + FormatNumber(x) + StyleOn +
-                           " " + Text + " " + StyleOff + kCRLF);
+                           " " + Text + " " + StyleOff + kCrLf);
 }
 
 long double TXpRTFFilter::FrameWidth(const TXpTextRec& Item)
@@ -476,7 +475,7 @@ AnsiString TXpRTFFilter::WritePictureShape(TBitmap& Bitmap, const TFloatRect& R,
     if (WithFrame && DrawsAllSides(Frame))
         m += LineProperties(*Frame);
     m += AnsiString("{\\sp{\\sn pib}{\\sv {\\pict ") + kind + "\\picw" + FormatNumber(w) + "\\pich" +
-         FormatNumber(h) + kCRLF;
+         FormatNumber(h) + kCrLf;
     m += HexOfBytes(bytes.View());
     m += "}}}}}}";
     return m;
