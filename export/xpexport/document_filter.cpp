@@ -1,6 +1,7 @@
 #include "xpexport/document_filter.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "base/numfmt.h"
 #include "base/rounding.h"
 #include "graphics/bitmap.h"
@@ -24,6 +25,13 @@ constexpr long double kEmuPerTenthMM = 3600.0L - 0x1p-52L;
 }  // namespace
 
 TXpDocumentFilter::~TXpDocumentFilter() = default;
+
+void TXpDocumentFilter::ReportCreateFailure()
+{
+    Aborted = true;
+    MessageDlg("File could not be created.\r\nMake sure it is not in use or specify another name",
+               TMsgDlgType::mtError, mbOK);
+}
 
 // ---- The pass --------------------------------------------------------------------------
 

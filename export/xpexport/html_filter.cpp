@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "base/files.h"
-#include "base/messages.h"
 #include "base/rounding.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
@@ -14,12 +13,8 @@
 
 namespace {
 
-// The export pack's version, as the producer line and document comment name it.
-constexpr const char* kPackVersion = "1.1";
 constexpr const char* kDisplayName = "HTML Document";
 constexpr const char* kExtension = "htm";
-constexpr const char* kCreateFailed =
-    "File could not be created.\r\nMake sure it is not in use or specify another name";
 
 // Link styles and navigator bar colours.
 constexpr const char* kNavBackground = "#0B03A0";
@@ -196,8 +191,7 @@ void TXpHTMLFilter::BeginPage()
         OutStream = std::make_unique<TReplacingFileStream>(path);
     } catch (const Exception&) {
         OutStream.reset();
-        Aborted = true;
-        MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
+        ReportCreateFailure();
         return;
     }
     WriteHtmlHeader();
@@ -217,7 +211,7 @@ void TXpHTMLFilter::WriteHtmlHeader()
     h += "<META NAME=\"Keywords\" CONTENT=\"" + s.Keywords() + "\">" + kCrLf;
     h += "<META NAME=\"Author\" CONTENT=\"" + s.Author() + "\">" + kCrLf;
     h += "<META NAME=\"Creator\" CONTENT=\"" + s.Creator() + "\">" + kCrLf;
-    h += AnsiString("<META NAME=\"Producer\" CONTENT=\"XpFilters V") + kPackVersion +
+    h += AnsiString("<META NAME=\"Producer\" CONTENT=\"XpFilters V") + kXpPackVersion +
          " for Relato (" + kXpWebAddress + ")\">" + kCrLf;
     if (!s.SingleFile() && s.ShowNavigator()) {
         h += AnsiString("<STYLE>") + kCrLf + "<!--" + kCrLf;

@@ -10,7 +10,6 @@
 
 #include "base/errors.h"
 #include "base/files.h"
-#include "base/messages.h"
 #include "base/numfmt.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
@@ -38,9 +37,6 @@ namespace {
 constexpr const char* kDisplayName = "Adobe Acrobat Document";
 constexpr const char* kExtension = "pdf";
 constexpr const char* kHeader = "%PDF-1.3";
-constexpr const char* kPackVersion = "1.1";
-constexpr const char* kCreateFailed =
-    "File could not be created.\r\nMake sure it is not in use or specify another name";
 
 // Objects with fixed roles.
 constexpr int kCatalogObject = 1;
@@ -365,8 +361,7 @@ void TXpPDFFilter::BeginDocument()
     } catch (...) {
         // Reported once; the pass goes on without output.
         Release();
-        Aborted = true;
-        MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
+        ReportCreateFailure();
         return;
     }
     FontList.clear();
@@ -769,7 +764,7 @@ void TXpPDFFilter::WriteInformation(int bias)
                     EscapeText(settings.Keywords()) + ")" + kCrLf + "/Creator (" +
                     EscapeText(settings.Creator()) + ")" + kCrLf + "/Title (" +
                     EscapeText(DocumentTitle) + ")" + kCrLf + "/Producer (XpFilters V" +
-                    kPackVersion + " for Relato (" + kXpWebAddress + "))",
+                    kXpPackVersion + " for Relato (" + kXpWebAddress + "))",
                 kInfoObject, true);
 }
 

@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "base/files.h"
-#include "base/messages.h"
 #include "base/stringlist.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
@@ -16,12 +15,8 @@
 
 namespace {
 
-// The export pack's version, as the producer line and document comment name it.
-constexpr const char* kPackVersion = "1.1";
 constexpr const char* kDisplayName = "Rich Text Format";
 constexpr const char* kExtension = "rtf";
-constexpr const char* kCreateFailed =
-    "File could not be created.\r\nMake sure it is not in use or specify another name";
 
 // One report unit (0.1 mm) in twips.
 constexpr long double kTwipsPerUnit = 1440.0L / 254.0L;
@@ -180,7 +175,7 @@ AnsiString TXpRTFFilter::Header()
     h += "{\\info{\\title " + EscapeText(DocumentTitle) + "}";
     h += "{\\author " + EscapeText(s.Author()) + "}";
     h += "{\\keywords " + EscapeText(s.Keywords()) + "}";
-    h += AnsiString("{\\doccomm Produced by: XpFilters V") + kPackVersion + " for Relato (" +
+    h += AnsiString("{\\doccomm Produced by: XpFilters V") + kXpPackVersion + " for Relato (" +
          kXpWebAddress + ")}";
     const TXpRTFTimeStamp t = Clock ? Clock() : LocalNow();
     h += "{\\creatim\\yr" + IntToStr(t.Year) + "\\mo" + IntToStr(t.Month) + "\\dy" +
@@ -231,9 +226,8 @@ void TXpRTFFilter::EndDocument()
         file.WriteString("}");
         file.Commit();
     } catch (const Exception&) {
-        Aborted = true;
         ReleaseDocument();
-        MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
+        ReportCreateFailure();
         return;
     }
     ReleaseDocument();

@@ -28,6 +28,8 @@ class TFileStream;
 // The maker of the export pack, as its filters report it, and the project's web page.
 inline constexpr const char* kXpMakerName = "Mercalis";
 inline constexpr const char* kXpWebAddress = "https://mercalis.example";
+// The pack's version, as the document writers' producer lines name it.
+inline constexpr const char* kXpPackVersion = "1.1";
 
 // String resources of the export pack's defaults (the texts are registered by base).
 inline constexpr int kResCreator = 65079;       // "Relato"
