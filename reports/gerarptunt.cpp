@@ -137,6 +137,9 @@ void TGeraRpt::ExportButClick(TObject*)
     switch (result.Outcome) {
     case TMarkedSheetsOutcome::Written:
         Application().SetStatusText(MarkedSheetsStatusText(result.Sheets, fileName));
+        // Every sheet went to the file; what printed empty is told once, by product and field.
+        if (const AnsiString problems = RptFichaProd->ProblemsMessage(); !problems.empty())
+            MessageDlg(problems, TMsgDlgType::mtWarning, mbOK);
         break;
     case TMarkedSheetsOutcome::NoneMarked:
         MessageDlg(Utf8ToAnsi(kNoProductMarked), TMsgDlgType::mtInformation, mbOK);

@@ -1,5 +1,6 @@
 // The program: module start-up, the application titled "Mercalis", the main window first,
 // then the two hidden report forms, then the message loop until the main window closes.
+#include "base/messages.h"
 #include "dbctrls/classes.h"
 #include "records/catalogue.h"
 #include "reports/reportforms.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <memory>
 
@@ -42,6 +44,14 @@ int main(int argc, char** argv)
     try {
         Application().CreateForm(Princ);
         CreateReportForms(Application().Root(), store.get());
+        // Values outside the tables' rules do not keep the catalogue shut: the user is told
+        // which, once the main window shows, and can mend them in the windows.
+        if (store && !store->Warnings().empty()) {
+            AnsiString text;
+            for (const AnsiString& w : store->Warnings())
+                text += (text.empty() ? "" : "\r\n") + w;
+            QTimer::singleShot(0, [text] { MessageDlg(text, TMsgDlgType::mtWarning, mbOK); });
+        }
         status = Application().Run();
     } catch (const std::exception& e) {
         Application().ShowException(e);

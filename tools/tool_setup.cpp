@@ -7,6 +7,7 @@
 #include "report/report.h"
 #include "rlexport/csv_filter.h"
 #include "rlexport/text_filter.h"
+#include "startup/startup.h"
 #include "xpexport/settings.h"
 
 #include <cstdio>
@@ -44,8 +45,9 @@ public:
 
 void StartExportModules()
 {
-    // As the application does: the pack's eight kinds first, then the text and CSV
-    // components, whose creation registers their filters after them.
+    // As the application does: the form classes, the pack's eight kinds, then the text
+    // and CSV components, whose creation registers their filters after them.
+    RegisterFormClasses();
     XpExportStart();
     static TComponent owner(nullptr);
     static bool started = false;

@@ -1,5 +1,7 @@
 // The benchmarks' main: the Qt application fonts and pixmaps need, on the offscreen
-// platform, then Google Benchmark.
+// platform, the form classes, then Google Benchmark.
+#include "startup/startup.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Never freed: static pictures and fonts of the benchmarks must not outlive it.
     new QApplication(argc, argv);
+    RegisterFormClasses();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

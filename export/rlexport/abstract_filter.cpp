@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
-
 // Ranks one axis of the page's lines and replaces each coordinate by its ordinal;
 // returns the highest ordinal.
 template <typename Axis>

@@ -10,17 +10,11 @@ char CSVSeparator = ',';
 namespace {
 
 constexpr char kQuote = '"';
-constexpr std::string_view kCrLf = "\r\n";
 
 std::int64_t CellKey(int column, int row)
 {
     return (std::int64_t(column) << 32) | std::uint32_t(row);
 }
-
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterComponentClass<TRlCSVFilter>("TRlCSVFilter");
-    return true;
-}();
 
 }  // namespace
 
@@ -97,4 +91,9 @@ void TRlCSVFilter::DefineProperties(TPublisher<TRlCSVFilter>& p)
              c.SetSeparator(v[0]);
          })
         .AlwaysStored();
+}
+
+void RegisterCSVFilterClass()
+{
+    RegisterComponentClass<TRlCSVFilter>("TRlCSVFilter");
 }

@@ -41,3 +41,7 @@ public:
     char Separator() const { return CSVSeparator; }
     void SetSeparator(char value) { CSVSeparator = value; }
 };
+
+// Registers TRlCSVFilter with the class registry so report forms can create it (done at
+// start-up; calling it again is harmless).
+void RegisterCSVFilterClass();

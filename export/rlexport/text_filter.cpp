@@ -15,17 +15,11 @@
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
 // A character cell is as high as the font's size: points to 0.1 mm.
 constexpr long double kTenthsPerPoint = 254.0L / 72.0L;
 // Columns run this much denser than the cell's width.
 constexpr long double kColumnsPerCell = 1.7L;
 constexpr long double kMaxColumn = 1e6L;
-
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterComponentClass<TRlTextFilter>("TRlTextFilter");
-    return true;
-}();
 
 [[noreturn]] void RaiseIoError(int code, const AnsiString& detail)
 {
@@ -224,4 +218,9 @@ TRlTextFilter::TRlTextFilter(TComponent* owner) : TComponent(owner)
 TRlTextFilter::~TRlTextFilter()
 {
     UnregisterFilter(FilterClassOf<TRlAsciiExportFilter>());
+}
+
+void RegisterTextFilterClass()
+{
+    RegisterComponentClass<TRlTextFilter>("TRlTextFilter");
 }

@@ -80,3 +80,7 @@ public:
 
     AnsiString ClassName() const override { return "TRlTextFilter"; }
 };
+
+// Registers TRlTextFilter with the class registry so report forms can create it (done at
+// start-up; calling it again is harmless).
+void RegisterTextFilterClass();

@@ -17,8 +17,6 @@ constexpr long double kTenthsPerInch = 254;
 // A new rich-text printable is 100 x 100 screen pixels.
 constexpr long double kNewSizeTenths = 100 * kTenthsPerInch / kScreenPixelsPerInch;
 
-const TEnumNames kAlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
-
 TXpDocumentFilter* DocumentFilterOf(const TRlPrintable* Printable)
 {
     TRlCustomReport* report = Printable->Report();
@@ -53,11 +51,6 @@ TAlignment FromParagraph(TParaAlignment a)
     default: return taLeftJustify;
     }
 }
-
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterXpControlClasses();
-    return true;
-}();
 
 }  // namespace
 
@@ -121,7 +114,7 @@ void TXpCustomRichText::DefineProperties(TPublisher<TXpCustomRichText>& p)
 {
     using C = TXpCustomRichText;
     p.Bool("AutoStretch", &C::AutoStretch, &C::SetAutoStretch);
-    p.Enum("Alignment", kAlignmentNames, &C::Alignment, &C::SetAlignment).Default(taLeftJustify);
+    p.Enum("Alignment", AlignmentNames(), &C::Alignment, &C::SetAlignment).Default(taLeftJustify);
     p.Colour("Color", &C::Color, &C::SetColor).Default(clWindow);
     p.Object("Font", [](C& c) -> TPersistent* { return &c.Font(); });
 }

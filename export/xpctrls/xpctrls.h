@@ -89,5 +89,5 @@ private:
 };
 
 // Registers the printables with the class registry so report forms can create them
-// (done when the module loads; calling it again is harmless).
+// (done at start-up; calling it again is harmless).
 void RegisterXpControlClasses();

@@ -1,6 +1,7 @@
 #include "xpexport/document_filter.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "base/numfmt.h"
 #include "base/rounding.h"
 #include "graphics/bitmap.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
 constexpr std::uint32_t kWhiteRGB = 0xFFFFFF;
 
 // The factor that turns 0.1 mm into EMU, one step below 3600 in 80-bit extended.
@@ -25,6 +25,13 @@ constexpr long double kEmuPerTenthMM = 3600.0L - 0x1p-52L;
 }  // namespace
 
 TXpDocumentFilter::~TXpDocumentFilter() = default;
+
+void TXpDocumentFilter::ReportCreateFailure()
+{
+    Aborted = true;
+    MessageDlg("File could not be created.\r\nMake sure it is not in use or specify another name",
+               TMsgDlgType::mtError, mbOK);
+}
 
 // ---- The pass --------------------------------------------------------------------------
 
@@ -149,7 +156,7 @@ void TXpDocumentFilter::WriteBand(TRlCustomBand* Band, const TFloatRect& R)
     if (Band->Frame().DrawsAnySide() || opaque) {
         AnsiString markup;
         WriteBox(R, Band->Color(), &Band->Frame(), opaque, false, true, true, markup);
-        markup += kCRLF;
+        markup += kCrLf;
         OutStream->WriteString(markup);
     }
     OutStream->WriteString(BandBuffer);
@@ -180,7 +187,7 @@ void TXpDocumentFilter::ExportImage(TRlPrintable* Printable, int OffsetX, int Of
     AnsiString markup;
     WriteGraphic(Printable, nullptr, r, false, markup);
     BandBuffer += markup;
-    BandBuffer += kCRLF;
+    BandBuffer += kCrLf;
     CloseBandAfter(*this, Printable, Unfinished);
 }
 
@@ -195,7 +202,7 @@ void TXpDocumentFilter::ExportRichText(TObject* Control, TBitmap* Bitmap, long d
     AnsiString markup;
     WriteGraphic(Control, Bitmap, r, UniqueImage, markup);
     BandBuffer += markup;
-    BandBuffer += kCRLF;
+    BandBuffer += kCrLf;
     CloseBandAfter(*this, dynamic_cast<TRlPrintable*>(Control), Unfinished);
 }
 
@@ -218,15 +225,15 @@ void TXpDocumentFilter::ExportShape(TRlShape* Shape, int OffsetX, int OffsetY, b
             WriteBox(ConvertRect(r), band ? band->Color() : clWhite, &Shape->Frame(), false, false,
                      true, true, box);
             BandBuffer += box;
-            BandBuffer += kCRLF;
+            BandBuffer += kCrLf;
         }
         BandBuffer += ShapeAsFrame(Shape, r);
-        BandBuffer += kCRLF;
+        BandBuffer += kCrLf;
     } else {
         AnsiString markup;
         WriteShapeImage(Shape, ConvertRect(r), markup);
         BandBuffer += markup;
-        BandBuffer += kCRLF;
+        BandBuffer += kCrLf;
     }
     CloseBandAfter(*this, Shape, Unfinished);
 }
@@ -264,7 +271,7 @@ void TXpDocumentFilter::EndLabel(TRlCustomLabel* Label, int OffsetX, int OffsetY
     WriteBox(ConvertRect(r), Label->Color(), &Label->Frame(), IsOpaque(Label), true,
              h < labelHeight, !Label->AutoSize(), markup);
     BandBuffer += markup;
-    BandBuffer += kCRLF;
+    BandBuffer += kCrLf;
     FlushLabelLines();
     CloseBandAfter(*this, Label, Unfinished);
 }
@@ -275,7 +282,7 @@ void TXpDocumentFilter::FlushLabelLines()
         return;
     for (int i = 0; i < LabelLines->Count(); ++i) {
         BandBuffer += LabelLines->Strings(i);
-        BandBuffer += kCRLF;
+        BandBuffer += kCrLf;
     }
 }
 

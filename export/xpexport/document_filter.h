@@ -92,6 +92,9 @@ public:
 
     // BandBuffer += every LabelLines entry followed by CR LF.
     void FlushLabelLines();
+    // The document's file could not be made: the pass goes on without output (Aborted),
+    // and the user is told once. The caller has already let go of what it held.
+    void ReportCreateFailure();
 
     // ---- Fields -----------------------------------------------------------------------
     TRlPrintable* LabelPrintable = nullptr;

@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "base/files.h"
-#include "base/messages.h"
 #include "base/rounding.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
@@ -14,13 +13,8 @@
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
-// The export pack's version, as the producer line and document comment name it.
-constexpr const char* kPackVersion = "1.1";
 constexpr const char* kDisplayName = "HTML Document";
 constexpr const char* kExtension = "htm";
-constexpr const char* kCreateFailed =
-    "File could not be created.\r\nMake sure it is not in use or specify another name";
 
 // Link styles and navigator bar colours.
 constexpr const char* kNavBackground = "#0B03A0";
@@ -197,8 +191,7 @@ void TXpHTMLFilter::BeginPage()
         OutStream = std::make_unique<TReplacingFileStream>(path);
     } catch (const Exception&) {
         OutStream.reset();
-        Aborted = true;
-        MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
+        ReportCreateFailure();
         return;
     }
     WriteHtmlHeader();
@@ -209,19 +202,19 @@ void TXpHTMLFilter::WriteHtmlHeader()
     TXpHTMLSettings& s = Settings();
     AnsiString h;
     h += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 transitional//EN\">";
-    h += kCRLF;
+    h += kCrLf;
     h += "<HTML> <HEAD>";
-    h += kCRLF;
-    h += "<TITLE>" + DocumentTitle + "</TITLE>" + kCRLF;
+    h += kCrLf;
+    h += "<TITLE>" + DocumentTitle + "</TITLE>" + kCrLf;
     h += "<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\">";
-    h += kCRLF;
-    h += "<META NAME=\"Keywords\" CONTENT=\"" + s.Keywords() + "\">" + kCRLF;
-    h += "<META NAME=\"Author\" CONTENT=\"" + s.Author() + "\">" + kCRLF;
-    h += "<META NAME=\"Creator\" CONTENT=\"" + s.Creator() + "\">" + kCRLF;
-    h += AnsiString("<META NAME=\"Producer\" CONTENT=\"XpFilters V") + kPackVersion +
-         " for Relato (" + kXpWebAddress + ")\">" + kCRLF;
+    h += kCrLf;
+    h += "<META NAME=\"Keywords\" CONTENT=\"" + s.Keywords() + "\">" + kCrLf;
+    h += "<META NAME=\"Author\" CONTENT=\"" + s.Author() + "\">" + kCrLf;
+    h += "<META NAME=\"Creator\" CONTENT=\"" + s.Creator() + "\">" + kCrLf;
+    h += AnsiString("<META NAME=\"Producer\" CONTENT=\"XpFilters V") + kXpPackVersion +
+         " for Relato (" + kXpWebAddress + ")\">" + kCrLf;
     if (!s.SingleFile() && s.ShowNavigator()) {
-        h += AnsiString("<STYLE>") + kCRLF + "<!--" + kCRLF;
+        h += AnsiString("<STYLE>") + kCrLf + "<!--" + kCrLf;
         const struct {
             const char* opening;
             const char* colour;
@@ -230,10 +223,10 @@ void TXpHTMLFilter::WriteHtmlHeader()
                      {"  A:hover {font: 18pt ", kNavHover}};
         for (const auto& r : rules)
             h += r.opening + NavigatorFont + "; text-decoration: none; color: " + r.colour +
-                 "; background-color: " + kNavBackground + "}" + kCRLF;
-        h += AnsiString("-->") + kCRLF + "</STYLE>";
+                 "; background-color: " + kNavBackground + "}" + kCrLf;
+        h += AnsiString("-->") + kCrLf + "</STYLE>";
     }
-    h += AnsiString("</HEAD>") + kCRLF + "<BODY BGCOLOR = \"#FFFFFF\">" + kCRLF;
+    h += AnsiString("</HEAD>") + kCrLf + "<BODY BGCOLOR = \"#FFFFFF\">" + kCrLf;
     Out(h);
 }
 
@@ -289,7 +282,7 @@ void TXpHTMLFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
         LabelLines->Add(m);
         return;
     }
-    Out(m + kCRLF);
+    Out(m + kCrLf);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -442,7 +435,7 @@ AnsiString TXpHTMLFilter::NavigatorLinks()
 
 void TXpHTMLFilter::WriteFileEnd()
 {
-    Out(AnsiString("</BODY>") + kCRLF + "</HTML>" + kCRLF);
+    Out(AnsiString("</BODY>") + kCrLf + "</HTML>" + kCrLf);
     if (auto* file = dynamic_cast<TReplacingFileStream*>(OutStream.get()))
         file->Commit();
     OutStream.reset();
@@ -483,18 +476,18 @@ void TXpHTMLFilter::ClosePage()
         const long double top = SingleFileOffset() + MarginTop;
         Out("<DIV STYLE=\"position: absolute; top: " + FormatNumber(top) + "px; left: " +
             FormatNumber(MarginLeft) + "px; width: " + FormatNumber(w) + "px; height: " +
-            FormatNumber(h) + "px " + HtmlBorderCss(PageFrame.get()) + "\"></DIV>" + kCRLF);
+            FormatNumber(h) + "px " + HtmlBorderCss(PageFrame.get()) + "\"></DIV>" + kCrLf);
     }
 
     if (s.SingleFile()) {
         Out("<DIV STYLE=\"position: absolute; top: " + FormatNumber(PageNo * PageHeight) +
             "px\"><HR SIZE= " + FormatNumber(2) + " WIDTH= " + FormatNumber(PageWidth - 10) +
-            " NOSHADE></DIV>" + kCRLF);
+            " NOSHADE></DIV>" + kCrLf);
     } else if (s.ShowNavigator() && PageCount > 1) {
         Out("<DIV STYLE=\"position: absolute; top: " + FormatNumber(PageHeight) + "px; left: " +
             FormatNumber(MarginLeft) + "px; font: 18pt " + NavigatorFont + "; color: " +
             kNavForeground + "; background: " + kNavBackground + "\">" + NavigatorLinks() +
-            "</DIV>" + kCRLF);
+            "</DIV>" + kCrLf);
     }
 
     if (!s.SingleFile() || PageNo == PageCount)

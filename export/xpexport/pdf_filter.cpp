@@ -10,7 +10,6 @@
 
 #include "base/errors.h"
 #include "base/files.h"
-#include "base/messages.h"
 #include "base/numfmt.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
@@ -35,13 +34,9 @@
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
 constexpr const char* kDisplayName = "Adobe Acrobat Document";
 constexpr const char* kExtension = "pdf";
 constexpr const char* kHeader = "%PDF-1.3";
-constexpr const char* kPackVersion = "1.1";
-constexpr const char* kCreateFailed =
-    "File could not be created.\r\nMake sure it is not in use or specify another name";
 
 // Objects with fixed roles.
 constexpr int kCatalogObject = 1;
@@ -311,23 +306,23 @@ void TXpPDFFilter::AddXRef(std::int64_t Offset, int Number) { XRefList.push_back
 
 void TXpPDFFilter::WriteObject(const AnsiString& Body, int Number, bool Close)
 {
-    WriteObjectText(Body.find(kCRLF) != AnsiString::npos ? Dictionary(Body) : Body, Number, Close);
+    WriteObjectText(Body.find(kCrLf) != AnsiString::npos ? Dictionary(Body) : Body, Number, Close);
 }
 
 AnsiString TXpPDFFilter::Dictionary(const AnsiString& Body)
 {
-    return "<<" + AnsiString(kCRLF) + Body + kCRLF + ">>";
+    return "<<" + AnsiString(kCrLf) + Body + kCrLf + ">>";
 }
 
 void TXpPDFFilter::WriteObjectText(const AnsiString& Body, int Number, bool Close)
 {
     AnsiString text = ObjHeader(Number);
-    text += kCRLF;
+    text += kCrLf;
     text += Body;
-    text += kCRLF;
+    text += kCrLf;
     if (Close) {
         text += "endobj";
-        text += kCRLF;
+        text += kCrLf;
     }
     AddXRef(PdfFile->Offset(), Number);
     PdfFile->Append(text);
@@ -366,8 +361,7 @@ void TXpPDFFilter::BeginDocument()
     } catch (...) {
         // Reported once; the pass goes on without output.
         Release();
-        Aborted = true;
-        MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
+        ReportCreateFailure();
         return;
     }
     FontList.clear();
@@ -379,8 +373,8 @@ void TXpPDFFilter::BeginDocument()
     pageOpen_ = false;
     pagesWritten_ = 0;
     try {
-        PdfFile->Append(AnsiString(kHeader) + kCRLF);
-        WriteObject("/Type /Catalog" + AnsiString(kCRLF) + "/Pages " + ObjRef(kPagesObject),
+        PdfFile->Append(AnsiString(kHeader) + kCrLf);
+        WriteObject("/Type /Catalog" + AnsiString(kCrLf) + "/Pages " + ObjRef(kPagesObject),
                     kCatalogObject, true);
     } catch (...) {
         Release();
@@ -434,22 +428,22 @@ void TXpPDFFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
     AnsiString block;
     block.reserve(96 + Text.size());
     block += "BT";
-    block += kCRLF;
-    block += color + " rg" + kCRLF;
-    block += "/F" + IntToStr(fontIndex) + " " + IntToStr(item.Font.FontSize) + " Tf" + kCRLF;
+    block += kCrLf;
+    block += color + " rg" + kCrLf;
+    block += "/F" + IntToStr(fontIndex) + " " + IntToStr(item.Font.FontSize) + " Tf" + kCrLf;
     block += FormatNumber(item.X) + " " + FormatNumber(item.Y - item.Height + 1) + " Td (" + Text +
-             ") Tj" + kCRLF;
+             ") Tj" + kCrLf;
     block += "ET";
     if (item.Font.FontStyle.Contains(fsUnderline))
-        block += kCRLF + color + " RG" + kCRLF + DecorationLine(false, item);
+        block += kCrLf + color + " RG" + kCrLf + DecorationLine(false, item);
     if (item.Font.FontStyle.Contains(fsStrikeOut))
-        block += kCRLF + color + " RG" + kCRLF + DecorationLine(true, item);
+        block += kCrLf + color + " RG" + kCrLf + DecorationLine(true, item);
 
     if (LabelMode && LabelLines) {
         LabelLines->Add(block);
         return;
     }
-    block += kCRLF;
+    block += kCrLf;
     OutStream->WriteString(block);
 }
 
@@ -466,28 +460,28 @@ AnsiString TXpPDFFilter::DecorationLine(bool StrikeOut, const TXpTextRec& Item)
     y = y - Item.Height + 1;
     if (t < 1)
         t = 1;
-    return FormatNumber(t) + " w" + kCRLF + FormatNumber(Item.X) + " " + FormatNumber(y) + " m" +
-           kCRLF + FormatNumber(Item.X + Item.Width) + " " + FormatNumber(y) + " l" + kCRLF + "S";
+    return FormatNumber(t) + " w" + kCrLf + FormatNumber(Item.X) + " " + FormatNumber(y) + " m" +
+           kCrLf + FormatNumber(Item.X + Item.Width) + " " + FormatNumber(y) + " l" + kCrLf + "S";
 }
 
 AnsiString TXpPDFFilter::PdfFrameBlock(const TRlFrame* Frame, const TFloatRect& R)
 {
     if (!Frame || !Frame->DrawsAnySide())
         return {};
-    AnsiString s = kCRLF + IntToStr(Frame->Width()) + " w" + kCRLF + ColorToPdfRgb(Frame->Color()) +
+    AnsiString s = kCrLf + IntToStr(Frame->Width()) + " w" + kCrLf + ColorToPdfRgb(Frame->Color()) +
                    " RG";
     const AnsiString left = FormatNumber(R.X);
     const AnsiString right = FormatNumber(R.X + R.Width);
     const AnsiString top = FormatNumber(R.Y);
     const AnsiString bottom = FormatNumber(R.Y - R.Height);
     if (FrameHasAllSides(Frame)) {
-        s += kCRLF + left + " " + bottom + " " + FormatNumber(R.Width) + " " + FormatNumber(R.Height) +
-             " re" + kCRLF + "S";
+        s += kCrLf + left + " " + bottom + " " + FormatNumber(R.Width) + " " + FormatNumber(R.Height) +
+             " re" + kCrLf + "S";
         return s;
     }
     auto segment = [&](const AnsiString& x1, const AnsiString& y1, const AnsiString& x2,
                        const AnsiString& y2) {
-        s += kCRLF + x1 + " " + y1 + " m" + kCRLF + x2 + " " + y2 + " l" + kCRLF + "S";
+        s += kCrLf + x1 + " " + y1 + " m" + kCrLf + x2 + " " + y2 + " l" + kCrLf + "S";
     };
     if (Frame->DrawTop())
         segment(left, top, right, top);
@@ -505,10 +499,10 @@ void TXpPDFFilter::WriteBox(const TFloatRect& R, TColor Color, TRlFrame* Frame, 
 {
     AnsiString fill;
     if (Filled)
-        fill = "0 w" + AnsiString(kCRLF) + ColorToPdfRgb(Color) + " rg" + kCRLF + FormatNumber(R.X) +
+        fill = "0 w" + AnsiString(kCrLf) + ColorToPdfRgb(Color) + " rg" + kCrLf + FormatNumber(R.X) +
                " " + FormatNumber(R.Y - R.Height) + " " + FormatNumber(R.Width) + " " +
-               FormatNumber(R.Height) + " re" + kCRLF + "f";
-    Markup = "q" + AnsiString(kCRLF) + fill + PdfFrameBlock(Frame, R) + kCRLF + "Q";
+               FormatNumber(R.Height) + " re" + kCrLf + "f";
+    Markup = "q" + AnsiString(kCrLf) + fill + PdfFrameBlock(Frame, R) + kCrLf + "Q";
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------
@@ -604,16 +598,16 @@ AnsiString TXpPDFFilter::WriteImageObject(const TBitmap* Bitmap, const TFloatRec
     ImageList.push_back({number, AObject});
     PagePictures.push_back({PictureStream->Size(), number});
 
-    AnsiString head = ObjHeader(number) + kCRLF + "<<" + kCRLF + "/Type /XObject" + kCRLF +
-                      "/Subtype /Image" + kCRLF + "/Name /Img" + IntToStr(index) + kCRLF +
-                      "/Width " + IntToStr(Bitmap->Width()) + kCRLF + "/Height " +
-                      IntToStr(Bitmap->Height()) + kCRLF + "/BitsPerComponent 8" + kCRLF +
-                      "/ColorSpace /DeviceRGB" + kCRLF + "/Filter " + filter + kCRLF +
-                      "/Length " + IntToStr(std::int64_t(data.size())) + kCRLF + ">>" + kCRLF +
-                      "stream" + kCRLF;
+    AnsiString head = ObjHeader(number) + kCrLf + "<<" + kCrLf + "/Type /XObject" + kCrLf +
+                      "/Subtype /Image" + kCrLf + "/Name /Img" + IntToStr(index) + kCrLf +
+                      "/Width " + IntToStr(Bitmap->Width()) + kCrLf + "/Height " +
+                      IntToStr(Bitmap->Height()) + kCrLf + "/BitsPerComponent 8" + kCrLf +
+                      "/ColorSpace /DeviceRGB" + kCrLf + "/Filter " + filter + kCrLf +
+                      "/Length " + IntToStr(std::int64_t(data.size())) + kCrLf + ">>" + kCrLf +
+                      "stream" + kCrLf;
     PictureStream->WriteString(head);
     PictureStream->WriteString(data);
-    PictureStream->WriteString(AnsiString(kCRLF) + "endstream" + kCRLF + "endobj" + kCRLF);
+    PictureStream->WriteString(AnsiString(kCrLf) + "endstream" + kCrLf + "endobj" + kCrLf);
 
     AnsiString placement;
     auto* printable = dynamic_cast<TRlPrintable*>(AObject);
@@ -628,9 +622,9 @@ AnsiString TXpPDFFilter::WriteImageObject(const TBitmap* Bitmap, const TFloatRec
 AnsiString TXpPDFFilter::PlaceImage(int Index, const TFloatRect& R, const TRlFrame* Frame,
                                     bool DrawFrame)
 {
-    AnsiString s = "q" + AnsiString(kCRLF) + FormatNumber(R.Width) + " 0 0 " + FormatNumber(R.Height) +
-                   " " + FormatNumber(R.X) + " " + FormatNumber(R.Y - R.Height) + " cm" + kCRLF +
-                   "/Img" + IntToStr(Index) + " Do" + kCRLF + "Q";
+    AnsiString s = "q" + AnsiString(kCrLf) + FormatNumber(R.Width) + " 0 0 " + FormatNumber(R.Height) +
+                   " " + FormatNumber(R.X) + " " + FormatNumber(R.Y - R.Height) + " cm" + kCrLf +
+                   "/Img" + IntToStr(Index) + " Do" + kCrLf + "Q";
     if (DrawFrame)
         s += PdfFrameBlock(Frame, R);
     return s;
@@ -658,23 +652,23 @@ void TXpPDFFilter::WriteOpenPage()
     BandBuffer.clear();
     BandOpen = false;
 
-    WriteObject("/Type /Page" + AnsiString(kCRLF) + "/Parent " + ObjRef(kPagesObject) + kCRLF +
+    WriteObject("/Type /Page" + AnsiString(kCrLf) + "/Parent " + ObjRef(kPagesObject) + kCrLf +
                     "/Contents " + ObjRef(ContentsObject),
                 PageObject, true);
     WriteObject("<< /Length " + ObjRef(LengthObject) + " >>", ContentsObject, false);
 
-    PdfFile->Append(AnsiString("stream") + kCRLF);
+    PdfFile->Append(AnsiString("stream") + kCrLf);
     const std::int64_t streamStart = PdfFile->Offset();
     PdfFile->Append(Content().View());
     if (PageFrame && PageFrame->DrawsAnySide()) {
         const TFloatRect inside = FloatRect(MarginLeft, PageHeight - MarginTop,
                                             PageWidth - MarginLeft - MarginRight,
                                             PageHeight - MarginTop - MarginBottom);
-        PdfFile->Append("q" + AnsiString(kCRLF) + PdfFrameBlock(PageFrame.get(), inside) + kCRLF +
-                        "Q" + kCRLF);
+        PdfFile->Append("q" + AnsiString(kCrLf) + PdfFrameBlock(PageFrame.get(), inside) + kCrLf +
+                        "Q" + kCrLf);
     }
     const std::int64_t streamLength = PdfFile->Offset() - streamStart;
-    PdfFile->Append(AnsiString("endstream") + kCRLF + "endobj" + kCRLF);
+    PdfFile->Append(AnsiString("endstream") + kCrLf + "endobj" + kCrLf);
     WriteObject(IntToStr(streamLength), LengthObject, true);
 
     const std::int64_t base = PdfFile->Offset();
@@ -713,24 +707,24 @@ void TXpPDFFilter::EndDocument()
 
         // /Count names the pages written, which is the page count of every pass that
         // was not cancelled.
-        WriteObject("/Type /Pages" + AnsiString(kCRLF) + "/Count " + IntToStr(pagesWritten_) +
-                        kCRLF + "/MediaBox [0 0 " + FormatNumber(PageWidth) + " " +
-                        FormatNumber(PageHeight) + "]" + kCRLF + "/Kids [" + KidsText + "]" +
-                        kCRLF + "/Resources " + ObjRef(kResourcesObject),
+        WriteObject("/Type /Pages" + AnsiString(kCrLf) + "/Count " + IntToStr(pagesWritten_) +
+                        kCrLf + "/MediaBox [0 0 " + FormatNumber(PageWidth) + " " +
+                        FormatNumber(PageHeight) + "]" + kCrLf + "/Kids [" + KidsText + "]" +
+                        kCrLf + "/Resources " + ObjRef(kResourcesObject),
                     kPagesObject, true);
 
         AnsiString resources;
         if (!FontList.empty()) {
-            resources += "/Font <<" + AnsiString(kCRLF);
+            resources += "/Font <<" + AnsiString(kCrLf);
             for (std::size_t i = 0; i < FontList.size(); ++i)
-                resources += "/F" + IntToStr(std::int64_t(i)) + " " + ObjRef(FontList[i].Number) + kCRLF;
-            resources += ">>" + AnsiString(kCRLF);
+                resources += "/F" + IntToStr(std::int64_t(i)) + " " + ObjRef(FontList[i].Number) + kCrLf;
+            resources += ">>" + AnsiString(kCrLf);
         }
         resources += "/ProcSet " + ObjRef(kProcSetObject);
         if (!ImageList.empty()) {
-            resources += kCRLF + AnsiString("/XObject <<");
+            resources += kCrLf + AnsiString("/XObject <<");
             for (std::size_t i = 0; i < ImageList.size(); ++i)
-                resources += kCRLF + AnsiString("/Img") + IntToStr(std::int64_t(i)) + " " +
+                resources += kCrLf + AnsiString("/Img") + IntToStr(std::int64_t(i)) + " " +
                              ObjRef(ImageList[i].Number);
             resources += " >>";
         }
@@ -754,8 +748,8 @@ void TXpPDFFilter::EndDocument()
 void TXpPDFFilter::WriteFontObjects()
 {
     for (std::size_t i = 0; i < FontList.size(); ++i)
-        WriteObject("/Type /Font" + AnsiString(kCRLF) + "/Subtype /TrueType" + kCRLF + "/Name /F" +
-                        IntToStr(std::int64_t(i)) + kCRLF + "/BaseFont /" + FontList[i].Key + kCRLF +
+        WriteObject("/Type /Font" + AnsiString(kCrLf) + "/Subtype /TrueType" + kCrLf + "/Name /F" +
+                        IntToStr(std::int64_t(i)) + kCrLf + "/BaseFont /" + FontList[i].Key + kCrLf +
                         "/Encoding /WinAnsiEncoding",
                     FontList[i].Number, true);
 }
@@ -765,12 +759,12 @@ void TXpPDFFilter::WriteInformation(int bias)
     const TXpPdfClock& clock = Clock();
     const TXpDateTime now = clock.Now ? clock.Now() : SystemLocalTime();
     const TXpPDFSettings& settings = Settings();
-    WriteObject("/Author (" + EscapeText(settings.Author()) + ")" + kCRLF + "/CreationDate (" +
-                    PdfCreationDate(now, bias) + ")" + kCRLF + "/Keywords (" +
-                    EscapeText(settings.Keywords()) + ")" + kCRLF + "/Creator (" +
-                    EscapeText(settings.Creator()) + ")" + kCRLF + "/Title (" +
-                    EscapeText(DocumentTitle) + ")" + kCRLF + "/Producer (XpFilters V" +
-                    kPackVersion + " for Relato (" + kXpWebAddress + "))",
+    WriteObject("/Author (" + EscapeText(settings.Author()) + ")" + kCrLf + "/CreationDate (" +
+                    PdfCreationDate(now, bias) + ")" + kCrLf + "/Keywords (" +
+                    EscapeText(settings.Keywords()) + ")" + kCrLf + "/Creator (" +
+                    EscapeText(settings.Creator()) + ")" + kCrLf + "/Title (" +
+                    EscapeText(DocumentTitle) + ")" + kCrLf + "/Producer (XpFilters V" +
+                    kXpPackVersion + " for Relato (" + kXpWebAddress + "))",
                 kInfoObject, true);
 }
 
@@ -785,17 +779,17 @@ void TXpPDFFilter::WriteCrossReference()
 
     AnsiString text;
     text.reserve(32 + kXRefEntrySize * (std::size_t(LastObject) + 1));
-    text += "xref" + AnsiString(kCRLF) + "0 " + IntToStr(LastObject + 1) + kCRLF;
-    text += XRefEntry(0, kFreeGeneration, 'f') + kCRLF;
+    text += "xref" + AnsiString(kCrLf) + "0 " + IntToStr(LastObject + 1) + kCrLf;
+    text += XRefEntry(0, kFreeGeneration, 'f') + kCrLf;
     // Every number given out has been written (an open page is finished first).
     for (std::size_t k = 1; k < offsets.size(); ++k)
-        text += XRefEntry(offsets[k], 0, 'n') + kCRLF;
+        text += XRefEntry(offsets[k], 0, 'n') + kCrLf;
     PdfFile->Append(text);
 
-    PdfFile->Append("trailer" + AnsiString(kCRLF) + "<<" + kCRLF + "/Root " + ObjRef(kCatalogObject) +
-                    kCRLF + "/Info " + ObjRef(kInfoObject) + kCRLF + "/Size " +
-                    IntToStr(LastObject + 1) + kCRLF + ">>" + kCRLF + "startxref" + kCRLF +
-                    IntToStr(xrefOffset) + kCRLF + "%%EOF");
+    PdfFile->Append("trailer" + AnsiString(kCrLf) + "<<" + kCrLf + "/Root " + ObjRef(kCatalogObject) +
+                    kCrLf + "/Info " + ObjRef(kInfoObject) + kCrLf + "/Size " +
+                    IntToStr(LastObject + 1) + kCrLf + ">>" + kCrLf + "startxref" + kCrLf +
+                    IntToStr(xrefOffset) + kCrLf + "%%EOF");
 }
 
 TRlExportFilterClass XpPDFFilterClass() { return FilterClassOf<TXpPDFFilter>(); }

@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "base/files.h"
-#include "base/messages.h"
 #include "base/stringlist.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
@@ -16,13 +15,8 @@
 
 namespace {
 
-constexpr const char* kCRLF = "\r\n";
-// The export pack's version, as the producer line and document comment name it.
-constexpr const char* kPackVersion = "1.1";
 constexpr const char* kDisplayName = "Rich Text Format";
 constexpr const char* kExtension = "rtf";
-constexpr const char* kCreateFailed =
-    "File could not be created.\r\nMake sure it is not in use or specify another name";
 
 // One report unit (0.1 mm) in twips.
 constexpr long double kTwipsPerUnit = 1440.0L / 254.0L;
@@ -143,7 +137,7 @@ void TXpRTFFilter::BeginDocument()
 void TXpRTFFilter::BeginPage()
 {
     if (PageNo > 0 && OutStream) {
-        OutStream->WriteString(AnsiString("{") + kCRLF);
+        OutStream->WriteString(AnsiString("{") + kCrLf);
         pageGroupOpen_ = true;
     }
 }
@@ -157,8 +151,8 @@ void TXpRTFFilter::EndPageGroup(bool last)
     BandOpen = false;
     // The break goes into an ordinary paragraph: one written under the last text frame's
     // properties would make readers anchor this page's frames on the next page.
-    OutStream->WriteString(last ? AnsiString("\\par}") + kCRLF
-                                : AnsiString("\\par\\pard\\page}") + kCRLF);
+    OutStream->WriteString(last ? AnsiString("\\par}") + kCrLf
+                                : AnsiString("\\par\\pard\\page}") + kCrLf);
     pageGroupOpen_ = false;
 }
 
@@ -181,7 +175,7 @@ AnsiString TXpRTFFilter::Header()
     h += "{\\info{\\title " + EscapeText(DocumentTitle) + "}";
     h += "{\\author " + EscapeText(s.Author()) + "}";
     h += "{\\keywords " + EscapeText(s.Keywords()) + "}";
-    h += AnsiString("{\\doccomm Produced by: XpFilters V") + kPackVersion + " for Relato (" +
+    h += AnsiString("{\\doccomm Produced by: XpFilters V") + kXpPackVersion + " for Relato (" +
          kXpWebAddress + ")}";
     const TXpRTFTimeStamp t = Clock ? Clock() : LocalNow();
     h += "{\\creatim\\yr" + IntToStr(t.Year) + "\\mo" + IntToStr(t.Month) + "\\dy" +
@@ -205,7 +199,7 @@ AnsiString TXpRTFFilter::Header()
         if (PageFrame->DrawRight())
             h += "\\pgbrdrr" + b;
     }
-    h += kCRLF;
+    h += kCrLf;
     return h;
 }
 
@@ -232,9 +226,8 @@ void TXpRTFFilter::EndDocument()
         file.WriteString("}");
         file.Commit();
     } catch (const Exception&) {
-        Aborted = true;
         ReleaseDocument();
-        MessageDlg(kCreateFailed, TMsgDlgType::mtError, mbOK);
+        ReportCreateFailure();
         return;
     }
     ReleaseDocument();
@@ -333,7 +326,7 @@ void TXpRTFFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
     }
     OutStream->WriteString("\\par\\pard\\sbys\\pvpg\\phpg\\absw" + FormatNumber(FrameWidth(Item)) +
                            "\\posy" + FormatNumber(Item.Y) + "\\posx" + FormatNumber(x) + StyleOn +
-                           " " + Text + " " + StyleOff + kCRLF);
+                           " " + Text + " " + StyleOff + kCrLf);
 }
 
 long double TXpRTFFilter::FrameWidth(const TXpTextRec& Item)
@@ -476,7 +469,7 @@ AnsiString TXpRTFFilter::WritePictureShape(TBitmap& Bitmap, const TFloatRect& R,
     if (WithFrame && DrawsAllSides(Frame))
         m += LineProperties(*Frame);
     m += AnsiString("{\\sp{\\sn pib}{\\sv {\\pict ") + kind + "\\picw" + FormatNumber(w) + "\\pich" +
-         FormatNumber(h) + kCRLF;
+         FormatNumber(h) + kCrLf;
     m += HexOfBytes(bytes.View());
     m += "}}}}}}";
     return m;

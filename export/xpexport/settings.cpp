@@ -31,13 +31,6 @@ const TEnumNames& XpImageFormatNames()
     return names;
 }
 
-const TEnumNames& PixelFormatNames()
-{
-    static const TEnumNames names{
-        "pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit", "pf24bit", "pf32bit", "pfCustom"};
-    return names;
-}
-
 TRlExportFilterClass XpFilterClassOf(TXpFilterKind kind)
 {
     switch (kind) {

@@ -28,6 +28,8 @@ class TFileStream;
 // The maker of the export pack, as its filters report it, and the project's web page.
 inline constexpr const char* kXpMakerName = "Mercalis";
 inline constexpr const char* kXpWebAddress = "https://mercalis.example";
+// The pack's version, as the document writers' producer lines name it.
+inline constexpr const char* kXpPackVersion = "1.1";
 
 // String resources of the export pack's defaults (the texts are registered by base).
 inline constexpr int kResCreator = 65079;       // "Relato"
@@ -53,7 +55,6 @@ using TJPEGQualityRange = std::uint8_t;
 // Names as form descriptions spell them.
 const TEnumNames& XpFilterKindNames();
 const TEnumNames& XpImageFormatNames();
-const TEnumNames& PixelFormatNames();
 
 // The filter class of each kind. Each writer's file defines its class's accessor:
 // html_filter.cpp, pdf_filter.cpp, rtf_filter.cpp and image_filters.cpp.

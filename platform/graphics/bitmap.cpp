@@ -40,6 +40,13 @@ private:
     std::unique_ptr<QPainter> painter_;
 };
 
+const TEnumNames& PixelFormatNames()
+{
+    static const TEnumNames names{
+        "pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit", "pf24bit", "pf32bit", "pfCustom"};
+    return names;
+}
+
 int BitsPerPixelOf(TPixelFormat format)
 {
     switch (format) {

@@ -3,6 +3,7 @@
 // The pixels are held as 32-bit RGB for drawing; with a format of 1 to 16 bits they are kept
 // reduced to the colours that format can hold (when the format is chosen, after drawing,
 // on SetPixel). Pixels loaded from a file keep the file's colours.
+#include "base/properties.h"
 #include "graphics/colors.h"
 #include "graphics/graphic.h"
 
@@ -14,6 +15,9 @@
 enum TPixelFormat : std::uint8_t {
     pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom
 };
+
+// The names form descriptions give the formats, in the enumeration's order.
+const TEnumNames& PixelFormatNames();
 
 // Bits per pixel of a format's file; pfDevice and pfCustom are written as 24 bits.
 int BitsPerPixelOf(TPixelFormat format);

@@ -3,6 +3,8 @@
 #include "graphics/bitmap.h"
 
 #include "base/errors.h"
+#include "graphics/bmp_layout.h"
+#include "graphics/le_writer.h"
 #include "graphics/palette.h"
 #include "graphics/picture_limits.h"
 
@@ -12,13 +14,6 @@
 
 namespace {
 
-// File header ("BM") and information headers.
-constexpr std::uint16_t kBitmapFileType = 0x4D42;
-constexpr std::uint32_t kBitmapFileHeaderSize = 14;
-constexpr std::uint32_t kBitmapCoreHeaderSize = 12;
-constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
-constexpr std::uint32_t kBitmapV5HeaderSize = 124;
-constexpr std::uint32_t kBitFieldMasksSize = 12;
 // Compression values.
 constexpr std::uint32_t BI_RGB = 0;
 constexpr std::uint32_t BI_RLE8 = 1;
@@ -40,19 +35,6 @@ std::uint32_t RowSize(std::int64_t width, int bitsPerPixel)
 {
     return std::uint32_t(((width * bitsPerPixel + 31) / 32) * 4);
 }
-
-class ByteWriter {
-public:
-    explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-    void U8(std::uint8_t v) { out_.push_back(v); }
-    void U16(std::uint16_t v) { U8(std::uint8_t(v)); U8(std::uint8_t(v >> 8)); }
-    void U32(std::uint32_t v) { U16(std::uint16_t(v)); U16(std::uint16_t(v >> 16)); }
-    void I32(std::int32_t v) { U32(std::uint32_t(v)); }
-    std::size_t Offset() const { return out_.size(); }
-
-private:
-    std::vector<std::uint8_t>& out_;
-};
 
 void WriteRow(std::vector<std::uint8_t>& out, const QRgb* px, int width, int bpp, std::uint32_t rowSize)
 {
@@ -128,9 +110,9 @@ std::vector<std::uint8_t> EncodeBmp(const QImage& source, int bitsPerPixel)
     std::uint32_t imageSize = rowSize * std::uint32_t(height);
     std::uint32_t offBits = kBitmapFileHeaderSize + kBitmapInfoHeaderSize + maskBytes + paletteCount * 4;
 
-    std::vector<std::uint8_t> out;
+    LeWriter w;
+    std::vector<std::uint8_t>& out = w.Data();
     out.reserve(offBits + imageSize);
-    ByteWriter w(out);
     // BITMAPFILEHEADER
     w.U16(kBitmapFileType);
     w.U32(offBits + imageSize);
@@ -170,7 +152,7 @@ std::vector<std::uint8_t> EncodeBmp(const QImage& source, int bitsPerPixel)
         writePalette(ByteColorPalette());
     for (int y = height - 1; y >= 0; --y)
         WriteRow(out, reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, bpp, rowSize);
-    return out;
+    return std::move(out);
 }
 
 namespace {

@@ -153,9 +153,3 @@ void RegisterColourIdents()
         RegisterIdentMap(kColourIdents, idents);
     });
 }
-
-namespace {
-
-const bool kColourIdentsRegistered = (RegisterColourIdents(), true);
-
-}  // namespace

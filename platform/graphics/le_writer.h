@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the graphics library: appends little-endian integers to a byte vector and
-// knows its offset, for the hand-written metafile formats.
+// knows its offset, for the hand-written bitmap and metafile formats.
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "graphics/metafile_common.h"
 
 #include "graphics/bitmap.h"
+#include "graphics/bmp_layout.h"
 #include "graphics/paint_ops.h"
 #include "graphics/text_metrics.h"
 
@@ -61,10 +62,10 @@ std::optional<Dib> DibOf(const TGraphic& graphic)
         return std::nullopt;
     // The bitmap file image without its 14-byte file header is exactly the DIB.
     std::vector<std::uint8_t> file = EncodeBmp(image, 24);
-    constexpr std::size_t kFileHeader = 14;
+    const auto header = file.begin() + kBitmapFileHeaderSize;
     Dib dib;
-    dib.Header.assign(file.begin() + kFileHeader, file.begin() + kFileHeader + kBitmapInfoHeaderBytes);
-    dib.Bits.assign(file.begin() + kFileHeader + kBitmapInfoHeaderBytes, file.end());
+    dib.Header.assign(header, header + kBitmapInfoHeaderSize);
+    dib.Bits.assign(header + kBitmapInfoHeaderSize, file.end());
     dib.Width = image.width();
     dib.Height = image.height();
     return dib;

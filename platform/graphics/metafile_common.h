@@ -53,7 +53,6 @@ constexpr std::uint8_t DEFAULT_QUALITY = 0;
 constexpr std::uint8_t DEFAULT_PITCH = 0;
 constexpr std::uint8_t FIXED_PITCH = 1;
 constexpr std::uint8_t VARIABLE_PITCH = 2;
-constexpr std::size_t kBitmapInfoHeaderBytes = 40;
 
 // The pen of a line, or of a figure's outline (drawn inside, as the canvas paints it).
 GdiPen GdiPenOf(const TMetaPen& pen, bool figure);

@@ -11,6 +11,9 @@
 #include <type_traits>
 #include <vector>
 
+// The line ending of every file the export filters write.
+inline constexpr const char* kCrLf = "\r\n";
+
 class TFont;
 class TRlPrinter;
 class TRlExportFilter;

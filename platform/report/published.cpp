@@ -11,14 +11,11 @@
 
 namespace {
 
-const TEnumNames kFrameStyleNames = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
-                                     "psInsideFrame"};
 const TEnumNames kPaperSizeNames = {"fpA4", "fpA3", "fpA5", "fpB5", "fpLetter", "fpLegal", "fpExecutive",
                                     "fpCustom"};
 const TEnumNames kOrientationNames = {"poPortrait", "poLandscape"};
 const TEnumNames kDuplexNames = {"dpNone", "dpHorizontal", "dpVertical"};
 const TEnumNames kOutputBinNames = {"obFirst", "obLower", "obMiddle", "obManual", "obEnvelope", "obAuto"};
-const TEnumNames kAlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
 const TEnumNames kBiDiModeNames = {"bdLeftToRight", "bdRightToLeft"};
 const TEnumNames kShapeNames = {"rlsRectangle", "rlsCircle", "rlsVertLine", "rlsHorLine", "rlsTopAndBottom",
                                 "rlsRightAndLeft"};
@@ -98,7 +95,7 @@ void TRlFrame::DefineProperties(TPublisher<TRlFrame>& p)
     using C = TRlFrame;
     p.Colour("Color", &C::Color, &C::SetColor).Default(clBlack);
     p.Int("Width", &C::Width, &C::SetWidth).Default(1);
-    p.Enum("Style", kFrameStyleNames, &C::Style, &C::SetStyle).Default(psSolid);
+    p.Enum("Style", kPenStyleNames, &C::Style, &C::SetStyle).Default(psSolid);
     p.Bool("DrawTop", &C::DrawTop, &C::SetDrawTop);
     p.Bool("DrawBottom", &C::DrawBottom, &C::SetDrawBottom);
     p.Bool("DrawLeft", &C::DrawLeft, &C::SetDrawLeft);
@@ -148,7 +145,7 @@ void TRlCustomLabel::DefineProperties(TPublisher<TRlCustomLabel>& p)
 {
     using C = TRlCustomLabel;
     p.Object("Font", [](C& c) -> TPersistent* { return &c.Font(); });
-    p.Enum("Alignment", kAlignmentNames, &C::Alignment, &C::SetAlignment).Default(taLeftJustify);
+    p.Enum("Alignment", AlignmentNames(), &C::Alignment, &C::SetAlignment).Default(taLeftJustify);
     p.Bool("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(true);
     p.Bool("AutoStretch", &C::AutoStretch, &C::SetAutoStretch);
     p.Bool("WordWrap", &C::WordWrap, &C::SetWordWrap).Default(true);
@@ -243,14 +240,3 @@ void RegisterReportClasses()
     RegisterComponentClass<TRlDBImage>("TRlDBImage");
     RegisterComponentClass<TRlMemoryDataSet>("TRlMemoryDataSet");
 }
-
-namespace {
-
-// This unit holds every report class's property table, so whatever uses a report class
-// links it and gets the classes registered before any form is read.
-[[maybe_unused]] const bool kRegistered = [] {
-    RegisterReportClasses();
-    return true;
-}();
-
-}  // namespace

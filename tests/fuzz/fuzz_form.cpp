@@ -7,9 +7,7 @@
 #include "base/formstream.h"
 #include "base/stringlist.h"
 #include "report/report.h"
-#include "rlexport/csv_filter.h"
-#include "rlexport/text_filter.h"
-#include "xpctrls/xpctrls.h"
+#include "startup/startup.h"
 #include "xpexport/settings.h"
 
 #include <QGuiApplication>
@@ -85,11 +83,8 @@ void StartOnce()
     static char name[] = "fuzz_form";
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
-    RegisterReportClasses();
-    RegisterXpControlClasses();
+    RegisterFormClasses();
     XpExportStart();
-    RegisterComponentClass<TRlTextFilter>("TRlTextFilter");
-    RegisterComponentClass<TRlCSVFilter>("TRlCSVFilter");
     RegisterComponentClass<TFuzzForm>("TFuzzForm");
 }
 

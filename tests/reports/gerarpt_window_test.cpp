@@ -358,6 +358,26 @@ TEST_F(GeraRptTest, ExportWritesTheMarkedSheetsAndSaysWhereTheyWent)
     EXPECT_EQ(sheets::InfoField(sheets::Run("pdfinfo", {QString::fromStdString(pdf)}), "Pages"), "7");
 }
 
+TEST_F(GeraRptTest, AValueThatPrintedEmptyIsToldOnceAfterTheExportByProductAndField)
+{
+    Open(4);
+    {
+        TStatement bad(cat.Store().Database(), "UPDATE Produtos SET Conteudo = '12,5 ml' WHERE Referencia = 'P-004'");
+        bad.Execute();
+    }
+    const std::string pdf = cat.Path("") + "fichas.pdf";
+    env.dialogs.answers.push_back({true, Utf8ToAnsi(pdf)});
+    GeraRpt->ExportBut->Click();
+
+    EXPECT_EQ(sheets::InfoField(sheets::Run("pdfinfo", {QString::fromStdString(pdf)}), "Pages"), "2")
+        << "every marked sheet is written";
+    ASSERT_EQ(env.messages.shown.size(), 1u);
+    EXPECT_EQ(env.messages.shown[0].type, TMsgDlgType::mtWarning);
+    const std::string text = AnsiToUtf8(env.messages.shown[0].text);
+    EXPECT_NE(text.find("P-004"), std::string::npos) << text;
+    EXPECT_NE(text.find("Conteúdo"), std::string::npos) << text;
+}
+
 TEST_F(GeraRptTest, CancelOrAnEmptyNameLeavesCursorPanelAndReportAlone)
 {
     Open(3);
