@@ -285,6 +285,8 @@ void TypeText(QWidget* target, const QString& text)
 {
     const QPointer<QWidget> alive(target);
     for (const QChar c : text) {
+        // Each key is a user's step of its own for the watchdog.
+        heartbeat = NowMs();
         if (!alive)
             return;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -321,7 +323,8 @@ private:
         if (Done()) {
             // The actions are used up: the previews still waiting are closed so the
             // waits return.
-            if (!TRlPreviewWindow::ShownWindows().empty()) {
+            // A generation still under way shows its preview later.
+            if (!TRlPreviewWindow::ShownWindows().empty() || Application().Cursor() == crHourGlass) {
                 Note("close previews (end)");
                 for (TRlPreviewWindow* w : TRlPreviewWindow::ShownWindows())
                     w->Close();
