@@ -526,7 +526,9 @@ void TRlPreviewWindow::Save()
     r.Filter = SaveDialogFilterText();
     r.DefaultExt = "RLP";
     r.FilterIndex = 1;
-    if (!DialogService().SaveDialog(r))
+    // An empty name names no file: a page-image writer would number pages in the current
+    // folder instead.
+    if (!DialogService().SaveDialog(r) || r.FileName.empty())
         return;
     Application().Guard([&] { SaveAs(r.FilterIndex, r.FileName); });
 }

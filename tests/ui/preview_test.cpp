@@ -237,6 +237,23 @@ TEST_F(PreviewTest, AFailingPassIsReportedAndTheFilterFreed)
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "EndExport"), 0);
 }
 
+// An empty name from the dialog wrote numbered page images into the current folder.
+TEST_F(PreviewTest, AnEmptyFileNameSavesNothing)
+{
+    Fixture f(1);
+    f.report->Prepare();
+    RegisterFilter(FilterClassOf<RecordingFilter>());
+    TRlPreviewWindow w(f.report.get());
+    for (int index : {1, ExportFilterLibrary().Count() + 1}) {
+        dialogs.index = index;
+        dialogs.name = "";
+        w.Save();
+    }
+    UnregisterFilter(FilterClassOf<RecordingFilter>());
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(PreviewTest, TypeOneWritesThePageFile)
 {
     Fixture f(2);
