@@ -22,12 +22,8 @@ TCadEmpresa::TCadEmpresa(TComponent* owner) : TForm(owner)
 
 TCadEmpresa::~TCadEmpresa()
 {
-    // The data source outlives the controls bound to it, but its events must not reach
-    // the window being taken apart.
-    if (navigator_) {
-        navigator_->Source().OnStateChange = {};
-        navigator_->Source().OnDataChange = {};
-    }
+    if (navigator_)
+        navigator_->DetachWindow();
     DestroyComponents();
     if (CadEmpresa == this)
         CadEmpresa = nullptr;

@@ -21,6 +21,13 @@ public:
 
     TDataSet& DataSet() { return *dataSet_; }
     TDataSource& Source() { return source_; }
+    // The data source outlives the controls bound to it, but its events must not reach
+    // a window being taken apart: its destructor calls this first.
+    void DetachWindow()
+    {
+        source_.OnStateChange = {};
+        source_.OnDataChange = {};
+    }
 
     bool Editing() const;
     // Editing with changes: typed into a control or written into the record.

@@ -44,12 +44,8 @@ TCadProdutos::TCadProdutos(TComponent* owner) : TForm(owner)
 
 TCadProdutos::~TCadProdutos()
 {
-    // The data source outlives the controls bound to it, but its events must not reach
-    // the window being taken apart.
-    if (navigator_) {
-        navigator_->Source().OnStateChange = {};
-        navigator_->Source().OnDataChange = {};
-    }
+    if (navigator_)
+        navigator_->DetachWindow();
     DestroyComponents();
     if (CadProdutos == this)
         CadProdutos = nullptr;

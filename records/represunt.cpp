@@ -30,12 +30,8 @@ TCadRepresentantes::TCadRepresentantes(TComponent* owner) : TForm(owner)
 
 TCadRepresentantes::~TCadRepresentantes()
 {
-    // The data source outlives the controls bound to it, but its events must not reach
-    // the window being taken apart.
-    if (navigator_) {
-        navigator_->Source().OnStateChange = {};
-        navigator_->Source().OnDataChange = {};
-    }
+    if (navigator_)
+        navigator_->DetachWindow();
     DestroyComponents();
     if (CadRepresentantes == this)
         CadRepresentantes = nullptr;
