@@ -84,6 +84,19 @@ bool TAction::Execute()
     return true;
 }
 
+void TActionClient::LinkAction(TAction*& current, TAction* next)
+{
+    if (current == next)
+        return;
+    if (current)
+        current->RemoveClient(this);
+    current = next;
+    if (current) {
+        current->AddClient(this);
+        ActionChanged(current);
+    }
+}
+
 void TAction::AddClient(TActionClient* c)
 {
     if (std::find(clients_.begin(), clients_.end(), c) == clients_.end())

@@ -18,6 +18,11 @@ public:
     virtual void ActionChanged(TAction* action) = 0;
     // The action is being freed: forget it.
     virtual void ActionGone(TAction* action) = 0;
+
+protected:
+    // Moves this client from the action in `current` to `next` and takes on what `next`
+    // shows; a client's SetAction.
+    void LinkAction(TAction*& current, TAction* next);
 };
 
 class TAction : public TComponent {

@@ -115,15 +115,7 @@ void TMenuItem::SetVisible(bool v)
 
 void TMenuItem::SetAction(TAction* action)
 {
-    if (action_ == action)
-        return;
-    if (action_)
-        action_->RemoveClient(this);
-    action_ = action;
-    if (action_) {
-        action_->AddClient(this);
-        ActionChanged(action_);
-    }
+    LinkAction(action_, action);
 }
 
 void TMenuItem::ActionChanged(TAction* a)

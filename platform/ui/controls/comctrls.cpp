@@ -154,15 +154,7 @@ void TToolButton::SetImageIndex(int i)
 
 void TToolButton::SetAction(TAction* action)
 {
-    if (action_ == action)
-        return;
-    if (action_)
-        action_->RemoveClient(this);
-    action_ = action;
-    if (action_) {
-        action_->AddClient(this);
-        ActionChanged(action_);
-    }
+    LinkAction(action_, action);
 }
 
 void TToolButton::ActionChanged(TAction* a)
