@@ -3,10 +3,11 @@
 // page a pass writes is also read back by an independent HTML parser.
 #include "xpexport/html_filter.h"
 
-#include "base/files.h"
-#include "base/rounding.h"
 #include "export_pass.h"
 #include "html_reader.h"
+
+#include "base/files.h"
+#include "base/rounding.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,9 +1,9 @@
 // The page-image writers, run through the report engine's export pass on generated pages
 // and read back by independent readers: Qt's image reader for JPEG and BMP, emf2svg and
 // libwmf for the metafiles.
-#include "page_report.h"
 #include "frame_fixture.h"
 #include "jpeg_probe.h"
+#include "page_report.h"
 
 #include "base/errors.h"
 #include "base/files.h"

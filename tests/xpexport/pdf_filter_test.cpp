@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/streams.h"
+#include "report/exportfilter.h"
 
 #include <QDir>
 
@@ -161,8 +162,8 @@ TEST(PdfDates, SystemBiasLeavesDaylightSavingOut)
 TEST(PdfCrossReference, EntriesAreTwentyBytesWithTheirLineEnd)
 {
     EXPECT_EQ(TXpPDFFilter::XRefEntry(0, 65535, 'f'), "0000000000 65535 f");
-    EXPECT_EQ(TXpPDFFilter::XRefEntry(1234, 0, 'n') + kCRLF, "0000001234 00000 n\r\n");
-    EXPECT_EQ((TXpPDFFilter::XRefEntry(9, 0, 'n') + kCRLF).size(), 20u);
+    EXPECT_EQ(TXpPDFFilter::XRefEntry(1234, 0, 'n') + kCrLf, "0000001234 00000 n\r\n");
+    EXPECT_EQ((TXpPDFFilter::XRefEntry(9, 0, 'n') + kCrLf).size(), 20u);
     EXPECT_EQ(TXpPDFFilter::ObjHeader(12), "12 0 obj");
     EXPECT_EQ(TXpPDFFilter::ObjRef(12), "12 0 R");
 }
@@ -234,14 +235,14 @@ TEST_F(PdfText, FontsAreSharedByKeyIgnoringCase)
     });
     const TPdfStructure s = ParsePdf(bytes);
     ExpectConsistent(s);
-    EXPECT_EQ(CountOf(bytes, "/Type /Font\r\n"), 3);
+    EXPECT_EQ(Count(bytes, "/Type /Font\r\n"), 3);
     EXPECT_NE(bytes.find("/BaseFont /Arial,Bold\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("/BaseFont /timesnewroman\r\n"), std::string::npos);  // first form met
     EXPECT_NE(bytes.find("/BaseFont /CourierNew,BoldItalic\r\n"), std::string::npos);
     const std::string content = PageContent(s, 6);
-    EXPECT_EQ(CountOf(content, "/F0 "), 2);
-    EXPECT_EQ(CountOf(content, "/F1 "), 2);
-    EXPECT_EQ(CountOf(content, "/F2 "), 1);
+    EXPECT_EQ(Count(content, "/F0 "), 2);
+    EXPECT_EQ(Count(content, "/F1 "), 2);
+    EXPECT_EQ(Count(content, "/F2 "), 1);
     EXPECT_NE(content.find("/F0 14 Tf"), std::string::npos);
     EXPECT_NE(content.find("0.0000 0.0000 1.0000 rg"), std::string::npos);
     EXPECT_NE(bytes.find("/Font <<\r\n/F0 9 0 R\r\n/F1 10 0 R\r\n/F2 11 0 R\r\n>>\r\n/ProcSet 4 0 R"),
@@ -519,8 +520,8 @@ TEST_F(PdfPictures, OnePrintableOnThreePagesIsStoredOnce)
     const std::string bytes = Run("reuse.pdf", [&](TXpPDFFilter& f, int) { f.ExportImage(&image, 0, 0, false); });
     const TPdfStructure s = ParsePdf(bytes);
     ExpectConsistent(s);
-    EXPECT_EQ(CountOf(bytes, "/Subtype /Image"), 1);
-    EXPECT_EQ(CountOf(bytes, "/Img0 Do"), 3);
+    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 1);
+    EXPECT_EQ(Count(bytes, "/Img0 Do"), 3);
     EXPECT_NE(bytes.find("/XObject <<\r\n/Img0 9 0 R >>"), std::string::npos);
     EXPECT_EQ(done, std::vector<int>{0});
     // Placement: 800 x 600 tenths at (100, 100): 226.7717 x 170.0787 points.
@@ -539,7 +540,7 @@ TEST_F(PdfPictures, DataBoundPictureIsStoredOnEveryPageUnlessTheHandlerAllowsReu
 
     const std::string unique = Run("db.pdf", [&](TXpPDFFilter& f, int) { f.ExportImage(&photo, 0, 0, false); });
     ExpectConsistent(ParsePdf(unique));
-    EXPECT_EQ(CountOf(unique, "/Subtype /Image"), 3);
+    EXPECT_EQ(Count(unique, "/Subtype /Image"), 3);
     EXPECT_NE(unique.find("/Img0 Do"), std::string::npos);
     EXPECT_NE(unique.find("/Img2 Do"), std::string::npos);
     EXPECT_TRUE(QpdfAccepts(Path("db.pdf")));
@@ -552,8 +553,8 @@ TEST_F(PdfPictures, DataBoundPictureIsStoredOnEveryPageUnlessTheHandlerAllowsReu
         });
     const std::string reused = Run("db-reuse.pdf", [&](TXpPDFFilter& f, int) { f.ExportImage(&photo, 0, 0, false); });
     ExpectConsistent(ParsePdf(reused));
-    EXPECT_EQ(CountOf(reused, "/Subtype /Image"), 1);
-    EXPECT_EQ(CountOf(reused, "/Img0 Do"), 3);
+    EXPECT_EQ(Count(reused, "/Subtype /Image"), 1);
+    EXPECT_EQ(Count(reused, "/Img0 Do"), 3);
     EXPECT_TRUE(QpdfAccepts(Path("db-reuse.pdf")));
 }
 
@@ -569,13 +570,13 @@ TEST_F(PdfPictures, HandlerIndexOutsideTheStoredImagesStoresANewOne)
             [&](TXpExportFilter*, TObject*, bool&, int& reuse) { reuse = answer; });
         const std::string bytes = Run("index.pdf", [&](TXpPDFFilter& f, int) { f.ExportImage(&image, 0, 0, false); });
         // Page 1 stores image 0; on page 2 index 1 names nothing stored yet.
-        EXPECT_EQ(CountOf(bytes, "/Subtype /Image"), 2) << answer;
+        EXPECT_EQ(Count(bytes, "/Subtype /Image"), 2) << answer;
         ExpectConsistent(ParsePdf(bytes));
     }
     ExportSettings().OnEncodeGraphic =
         TEncodeGraphicEvent::Free([&](TXpExportFilter*, TObject*, bool&, int& reuse) { reuse = 0; });
     const std::string bytes = Run("index0.pdf", [&](TXpPDFFilter& f, int) { f.ExportImage(&image, 0, 0, false); });
-    EXPECT_EQ(CountOf(bytes, "/Subtype /Image"), 1);
+    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 1);
 }
 
 TEST_F(PdfPictures, PictureFormatsGiveDataTheirFilterDecodes)
@@ -600,7 +601,7 @@ TEST_F(PdfPictures, PictureFormatsGiveDataTheirFilterDecodes)
         EXPECT_EQ(check.exitCode, 0) << check.output;
         // qpdf decodes Flate data; the samples must fill Width x Height x 3 bytes.
         if (c.format == ifBMP) {
-            const auto out = RunReader("qpdf", {"--show-object=9", "--filtered-stream-data",
+            const auto out = RunProgram("qpdf", {"--show-object=9", "--filtered-stream-data",
                                                 QString::fromStdString(Path("format.pdf"))});
             EXPECT_EQ(out.exitCode, 0);
             EXPECT_EQ(out.output.size(), 151u * 113u * 3u);
@@ -621,7 +622,7 @@ TEST_F(PdfPictures, EveryPixelFormatGivesThreeEightBitSamples)
             const std::string bytes = Run("pixels.pdf", [&](TXpPDFFilter& f, int) { f.ExportImage(&image, 0, 0, false); });
             ExpectConsistent(ParsePdf(bytes));
             EXPECT_TRUE(QpdfAccepts(Path("pixels.pdf"))) << int(format) << "/" << int(pixels);
-            const auto out = RunReader("qpdf", {"--show-object=9", "--filtered-stream-data",
+            const auto out = RunProgram("qpdf", {"--show-object=9", "--filtered-stream-data",
                                                 QString::fromStdString(Path("pixels.pdf"))});
             if (format == ifBMP)
                 EXPECT_EQ(out.output.size(), 96u * 96u * 3u) << int(pixels);
@@ -710,7 +711,7 @@ TEST_F(PdfFailures, CancelledPassFinishesTheOpenPage)
         f.ExportImage(&photo, 0, 0, false);
     }, false);
     f.EndExport();
-    const std::string bytes = ReadFile(Path("cancel.pdf"));
+    const std::string bytes = ReadBytes(Path("cancel.pdf"));
     const TPdfStructure s = ParsePdf(bytes);
     ExpectConsistent(s);
     EXPECT_NE(bytes.find("/Count 2\r\n"), std::string::npos);
@@ -771,7 +772,7 @@ TEST_F(PdfPictures, PictureWithoutPixelsOrOutsideAPageMakesNoImageObject)
     f.ExportImage(&image, 0, 0, false);  // before the first page
     Page(f, [&](int) { f.ExportImage(&empty, 0, 0, false); });
     f.EndExport();
-    const std::string bytes = ReadFile(Path("edge.pdf"));
+    const std::string bytes = ReadBytes(Path("edge.pdf"));
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos);
     EXPECT_EQ(bytes.find("/XObject"), std::string::npos);
     ExpectConsistent(ParsePdf(bytes));

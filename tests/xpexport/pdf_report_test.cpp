@@ -52,12 +52,12 @@ TEST_F(PdfReport, ProductSheetsThroughTheEngine)
     const std::string path = Path("sheets.pdf");
     ExportReport(report, XpPDFFilterClass(), path);
 
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadBytes(path);
     const TPdfStructure s = ParsePdf(bytes);
     ExpectConsistent(s);
     EXPECT_NE(bytes.find("/Count 3\r\n"), std::string::npos);
     // A data-bound photo is stored for every sheet.
-    EXPECT_EQ(CountOf(bytes, "/Subtype /Image"), 3);
+    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 3);
     EXPECT_NE(bytes.find("/Title (Fichas)"), std::string::npos);
     EXPECT_TRUE(QpdfAccepts(path));
     const std::string text = PdfToText(path);
@@ -79,9 +79,9 @@ TEST_F(PdfReport, RichTextBecomesAPictureWithoutTheFrameOfItsPrintable)
     rich.Frame().SetDrawAll(true);
     const std::string path = Path("rich.pdf");
     ExportReport(report, XpPDFFilterClass(), path);
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadBytes(path);
     ExpectConsistent(ParsePdf(bytes));
-    EXPECT_EQ(CountOf(bytes, "/Subtype /Image"), 1);
+    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 1);
     const std::string placement = "/Img0 Do\r\nQ";
     const auto placed = bytes.find(placement);
     ASSERT_NE(placed, std::string::npos);

@@ -158,17 +158,17 @@ TEST(DocumentReaders, PdfWithEveryConstructPassesQpdfAndGivesBackItsText)
         TXpPDFFilter f(path);
         pass.Run(f, [&](int) { page.Page(f); });
 
-        const std::string bytes = pdftest::ReadFile(path);
+        const std::string bytes = pdftest::ReadBytes(path);
         const pdftest::TPdfStructure s = pdftest::ParsePdf(bytes);
         pdftest::ExpectConsistent(s);
         ASSERT_TRUE(pdftest::QpdfAccepts(path));
         const std::string text = pdftest::PdfToText(path);
         for (const char* line : {kPlain, "Direita sublinhada", "Centro riscado", kLabelLine1, kLabelLine2})
-            EXPECT_EQ(pdftest::CountOf(text, Utf8(line)), 2) << line << "\n" << text;
+            EXPECT_EQ(pdftest::Count(text, Utf8(line)), 2) << line << "\n" << text;
         ExpectExactStreamLengths(s);
         // The circle is stored on page 1 and placed again on page 2 (the same shape); the
         // data-bound photo and the rich text are stored anew on each page.
-        EXPECT_EQ(pdftest::CountOf(bytes, "/Subtype /Image"), 5);
+        EXPECT_EQ(pdftest::Count(bytes, "/Subtype /Image"), 5);
         EXPECT_TRUE(pass.messages.shown.empty());
     }
 }

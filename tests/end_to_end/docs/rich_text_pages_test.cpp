@@ -47,13 +47,13 @@ TEST_F(RichTextPages, PdfHasOneGrownPictureOnEveryPage)
     const std::string path = Path("rich.pdf");
     ExportReport(report, XpPDFFilterClass(), path);
     ASSERT_GE(Pages(), 2);
-    const std::string bytes = pdftest::ReadFile(path);
+    const std::string bytes = pdftest::ReadBytes(path);
     pdftest::ExpectConsistent(pdftest::ParsePdf(bytes));
     ASSERT_TRUE(pdftest::QpdfAccepts(path));
     EXPECT_NE(bytes.find("/Count " + std::to_string(Pages()) + "\r\n"), std::string::npos);
     // Rich text is stored anew on every page.
-    EXPECT_EQ(pdftest::CountOf(bytes, "/Subtype /Image"), Pages());
-    const pdftest::TReaderResult list = pdftest::RunReader("pdfimages", {"-list", QString::fromStdString(path)});
+    EXPECT_EQ(pdftest::Count(bytes, "/Subtype /Image"), Pages());
+    const testfiles::TProgramRun list = pdftest::RunProgram("pdfimages", {"-list", QString::fromStdString(path)});
     const QRegularExpression row(R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)\s)", QRegularExpression::MultilineOption);
     int seen = 0;
     for (auto it = row.globalMatch(QString::fromStdString(list.output)); it.hasNext();) {

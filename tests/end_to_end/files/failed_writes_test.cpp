@@ -66,7 +66,7 @@ TEST_F(FailedWrites, ADiskThatFillsLeavesEveryFormatsOldFileAsItWas)
             EXPECT_EQ(code, EFBIG) << "the system's error reaches the user";
             EXPECT_TRUE(messages.shown.empty());
         }
-        EXPECT_EQ(Bytes(Q(first)), "old");
+        EXPECT_EQ(BytesOrMissing(Q(first)), "old");
         EXPECT_EQ(Entries(here.path()), QStringList{Q(first).section('/', -1)});
     }
 }
@@ -105,16 +105,16 @@ TEST_F(FailedWrites, ACancelledPassKeepsTheOldFilesAndWritesOnlyWholePages)
         if (format.perPage) {
             // The page finished before the cancel is written whole; the one in progress
             // and the one never reached keep their old files.
-            EXPECT_NE(Bytes(Q(old[0])), "old");
-            EXPECT_EQ(Bytes(Q(old[1])), "old");
-            EXPECT_EQ(Bytes(Q(old[2])), "old");
+            EXPECT_NE(BytesOrMissing(Q(old[0])), "old");
+            EXPECT_EQ(BytesOrMissing(Q(old[1])), "old");
+            EXPECT_EQ(BytesOrMissing(Q(old[2])), "old");
             if (format.ext != "htm" && format.ext != "emf" && format.ext != "wmf") {
                 QImageReader reader(Q(old[0]));
                 reader.setDecideFormatFromContent(true);
                 EXPECT_FALSE(reader.read().isNull()) << reader.errorString().toStdString();
             }
         } else {
-            EXPECT_EQ(Bytes(Q(old[0])), "old");
+            EXPECT_EQ(BytesOrMissing(Q(old[0])), "old");
         }
         for (const QString& name : Entries(here.path()))
             EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
@@ -175,7 +175,7 @@ TEST_F(FailedWrites, AFullDiskKeepsThePagesWrittenWholeAndNoPartOfTheNext)
         code = e.ErrorCode();
     }
     EXPECT_EQ(code, ENOSPC);
-    EXPECT_EQ(Bytes(dir.path() + "/out.TXT"), "old");
+    EXPECT_EQ(BytesOrMissing(dir.path() + "/out.TXT"), "old");
     EXPECT_EQ(Entries(dir.path()), (QStringList{"filler", "out.TXT"}));
 }
 

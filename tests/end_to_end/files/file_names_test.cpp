@@ -2,11 +2,12 @@
 // the preview's save dialog (a dialog that answers with such a name) and the sample tool:
 // every format writes its files under those names, each file reads back in its reader,
 // and the names written into HTML pages lead to the files.
+#include "answering_dialogs.h"
 #include "files_fixture.h"
-
-#include "base/messages.h"
 #include "html_reader.h"
 #include "rtf_document_probe.h"
+
+#include "base/messages.h"
 #include "ui/app/application.h"
 #include "ui/services/dialogs.h"
 #include "ui/preview.h"
@@ -22,20 +23,6 @@ using namespace filetest;
 using ::testing::HasSubstr;
 
 namespace {
-
-class AnsweringDialogs : public IDialogService {
-public:
-    bool SaveDialog(TFileDialogRequest& r) override
-    {
-        r.FilterIndex = index;
-        r.FileName = name;
-        return true;
-    }
-    bool OpenDialog(TFileDialogRequest&) override { return false; }
-    bool PrintDialog(QPrinter&, TPrintRequest&) override { return false; }
-    int index = 1;
-    FilePath name;
-};
 
 // Every SRC and HREF of a page, as a browser reads the page (Windows-1252, the default
 // without a declared character set) and the link (percent-escapes decoded as UTF-8),
@@ -70,11 +57,11 @@ void ExpectReadable(const std::string& ext, const QString& file, const char* tex
 {
     SCOPED_TRACE(file.toStdString());
     ASSERT_TRUE(QFile::exists(file));
-    const std::string bytes = Bytes(file);
+    const std::string bytes = BytesOrMissing(file);
     if (ext == "pdf") {
         const TProgramRun check = RunProgram("qpdf", {"--check", file});
-        EXPECT_EQ(check.exitCode, 0) << check.out;
-        EXPECT_THAT(RunProgram("pdftotext", {"-enc", "UTF-8", file, "-"}).out, HasSubstr(text));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_THAT(RunProgram("pdftotext", {"-enc", "UTF-8", file, "-"}).output, HasSubstr(text));
     } else if (ext == "rtf") {
         const exporttest::TRtfReading r = exporttest::ReadRtf(bytes);
         EXPECT_TRUE(r.balanced) << r.error;
@@ -84,15 +71,15 @@ void ExpectReadable(const std::string& ext, const QString& file, const char* tex
         EXPECT_TRUE(r.ran) << r.problem;
         EXPECT_TRUE(r.errors.empty());
         const TProgramRun links = RunProgram("python3", {"-c", kLinkChecker, file});
-        const QStringList lines = QString::fromStdString(links.out).split('\n', Qt::SkipEmptyParts);
-        ASSERT_FALSE(lines.isEmpty()) << links.out;
+        const QStringList lines = QString::fromStdString(links.output).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << links.output;
         EXPECT_GT(lines[0].toInt(), 0) << "the page links to its pictures and pages";
-        EXPECT_EQ(lines.size(), 1) << "links that lead nowhere:\n" << links.out;
+        EXPECT_EQ(lines.size(), 1) << "links that lead nowhere:\n" << links.output;
     } else if (ext == "emf" || ext == "wmf") {
         const QString svg = file + ".svg";
         const TProgramRun r = ext == "emf" ? RunProgram("emf2svg-conv", {"-i", file, "-o", svg})
                                            : RunProgram("wmf2svg", {"-o", svg, file});
-        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
         QFile::remove(svg);
     } else if (ext == "TXT" || ext == "CSV") {
         EXPECT_THAT(bytes, HasSubstr(text));
@@ -120,7 +107,7 @@ protected:
         SetMessageService(previousMessages);
     }
     QTemporaryDir dir;
-    AnsweringDialogs dialogs;
+    TAnsweringDialogs dialogs;
     TRecordingMessageService messages;
     IDialogService* previousDialogs = nullptr;
     IMessageService* previousMessages = nullptr;
@@ -158,7 +145,7 @@ TEST_F(SaveDialogNames, EveryTypeWritesUnderTheChosenNameAndReadsBack)
                 ExpectReadable(format.ext, Q(dialogs.name));
             }
         }
-        EXPECT_THAT(Bytes(Q(stem + "0001.htm")), HasSubstr(std::string("SRC=\"") + c.firstPictureSrc + "\""));
+        EXPECT_THAT(BytesOrMissing(Q(stem + "0001.htm")), HasSubstr(std::string("SRC=\"") + c.firstPictureSrc + "\""));
         for (const QString& name : Entries(folder))
             EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
     }
@@ -179,7 +166,7 @@ TEST_F(SaveDialogNames, APictureFolderWithAnAccentHoldsThePicturesItsLinksName)
         const FilePath stem = folder.toStdString() + "/" + c.file;
         ExportReport(*sample.report, FormatOf("htm").entry.ExportFilterClass, stem + ".htm");
         EXPECT_TRUE(QDir(folder + "/fotos \u00E7\u00E3o").exists());
-        EXPECT_THAT(Bytes(Q(stem + "0001.htm")),
+        EXPECT_THAT(BytesOrMissing(Q(stem + "0001.htm")),
                     HasSubstr(std::string("SRC=\"fotos \xE7\xE3o/") + c.firstPictureSrc + "\""));
         ExpectReadable("htm", Q(stem + "0001.htm"));
     }
@@ -216,7 +203,7 @@ TEST_F(ToolNames, TheSampleToolWritesEveryFormatIntoSuchFolders)
         const TProgramRun r = Tool(SAMPLE_EXPORT_PATH, {out, "2"});
         ASSERT_EQ(r.exitCode, 0) << err;
         int printed = 0;
-        for (const QString& line : QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts)) {
+        for (const QString& line : QString::fromStdString(r.output).split('\n', Qt::SkipEmptyParts)) {
             const int colon = line.indexOf(": ");
             ASSERT_GE(colon, 0) << line.toStdString();
             EXPECT_TRUE(QFile::exists(line.mid(colon + 2))) << line.toStdString();

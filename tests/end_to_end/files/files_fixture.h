@@ -3,6 +3,7 @@
 // beyond N bytes (a disk that fills), reading folders and files back, and the sample
 // report exported through every registered format.
 #include "base/ansistring.h"
+#include "file_reading.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,13 +52,9 @@ inline QStringList Entries(const QString& dir)
     return names;
 }
 
-inline std::string Bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
+using testfiles::BytesOrMissing;
+using testfiles::RunProgram;
+using testfiles::TProgramRun;
 
 inline void Put(const QString& path, const std::string& bytes)
 {
@@ -75,26 +72,9 @@ inline QString Q(const FilePath& path) { return QString::fromStdString(path); }
 #include "sample_report.h"
 #include "tool_setup.h"
 
-#include <QProcess>
-
 #include <vector>
 
 namespace filetest {
-
-struct TProgramRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-inline TProgramRun RunProgram(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return {-1, "did not finish"};
-    return {p.exitCode(), p.readAll().toStdString()};
-}
 
 // One registered format and the files a pass writes with it for a chosen name
 // `stem.ext`: the document itself, or one file per page named from the stem.

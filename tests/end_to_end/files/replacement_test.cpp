@@ -47,12 +47,12 @@ TEST_F(FileReplacement, TheFileChangesOnlyWhenTheNewOneIsCommitted)
         {
             TReplacingFileStream f(name.toStdString());
             f.WriteString("new");
-            EXPECT_EQ(Bytes(name), c.oldFile ? "old" : "<missing>") << "nothing changes while writing";
+            EXPECT_EQ(BytesOrMissing(name), c.oldFile ? "old" : "<missing>") << "nothing changes while writing";
             EXPECT_EQ(f.FileName(), name.toStdString());
             if (c.commit)
                 f.Commit();
         }
-        EXPECT_EQ(Bytes(name), c.expected);
+        EXPECT_EQ(BytesOrMissing(name), c.expected);
         EXPECT_EQ(Entries(here.path()), c.oldFile || c.commit ? QStringList{"out.bin"} : QStringList{});
     }
 }
@@ -108,7 +108,7 @@ TEST_F(FileReplacement, AWriteTheDiskRefusesRaisesAndTheOldFileStays)
             EXPECT_EQ(e.ErrorCode(), EFBIG);
         }
     }
-    EXPECT_EQ(Bytes(Q(Path("out.bin"))), "old");
+    EXPECT_EQ(BytesOrMissing(Q(Path("out.bin"))), "old");
     EXPECT_EQ(Entries(dir.path()), QStringList{"out.bin"});
 }
 
@@ -120,7 +120,7 @@ TEST_F(FileReplacement, ALinkIsFollowedToTheFileItNames)
     f.WriteString("new");
     f.Commit();
     EXPECT_TRUE(QFileInfo(Q(Path("link.txt"))).isSymLink());
-    EXPECT_EQ(Bytes(Q(Path("real.txt"))), "new");
+    EXPECT_EQ(BytesOrMissing(Q(Path("real.txt"))), "new");
 }
 
 // Replacing a device node by a file would break it for every program: it is written.

@@ -1,7 +1,7 @@
 // Metafile page files read back by the metafile readers Debian ships: the report's
 // Windows-1252 texts, its pictures and the page size at another zoom must reach them.
-#include "page_report.h"
 #include "frame_fixture.h"
+#include "page_report.h"
 
 #include "base/files.h"
 #include "base/streams.h"

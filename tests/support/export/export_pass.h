@@ -3,6 +3,8 @@
 // BeginExport, ClosePage before the first page, then OpenPage / items / ClosePage per
 // page, then EndExport. The source printer holds the pass's page count; the report gives
 // the page frame and margins; messages are recorded instead of shown.
+#include "file_reading.h"
+
 #include "base/component.h"
 #include "base/messages.h"
 #include "graphics/bitmap.h"
@@ -27,14 +29,7 @@
 
 namespace exporttest {
 
-inline std::string ReadBytes(const AnsiString& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    return std::string(b.constData(), size_t(b.size()));
-}
+using testfiles::ReadBytes;
 
 inline bool Exists(const AnsiString& path) { return QFile::exists(QString::fromStdString(path)); }
 
@@ -44,6 +39,26 @@ inline int Count(const std::string& hay, const std::string& needle)
     for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size()))
         ++n;
     return n;
+}
+
+// The pass's start as the report engine makes it: the source printer and report, then
+// BeginExport over A4 and the ClosePage before the first page.
+inline void BeginPass(TXpDocumentFilter& f, TRlPrinter& printer, TRlReport& report)
+{
+    f.SourcePrinter = &printer;
+    f.ExportedReport = &report;
+    f.BeginExport(2100, 2970, &report.Font());
+    f.ClosePage();
+}
+
+// One page: OpenPage, the page's items, and its ClosePage unless `close` is false.
+inline void PassPage(TXpDocumentFilter& f, const std::function<void(int)>& items, bool close = true)
+{
+    f.OpenPage();
+    if (items)
+        items(f.PageNo);
+    if (close)
+        f.ClosePage();
 }
 
 // A small picture with a recognisable pattern.
@@ -82,20 +97,10 @@ public:
 
     AnsiString Path(const AnsiString& name) const { return dir.path().toStdString() + "/" + name; }
 
-    void Begin(TXpDocumentFilter& f)
-    {
-        f.SourcePrinter = &printer;
-        f.ExportedReport = &report;
-        f.BeginExport(2100, 2970, &report.Font());
-        f.ClosePage();
-    }
+    void Begin(TXpDocumentFilter& f) { BeginPass(f, printer, report); }
     void Page(TXpDocumentFilter& f, const std::function<void(int)>& items, bool close = true)
     {
-        f.OpenPage();
-        if (items)
-            items(f.PageNo);
-        if (close)
-            f.ClosePage();
+        PassPage(f, items, close);
     }
     // A whole pass of `pages` pages (the printer's count unless given).
     void Run(TXpDocumentFilter& f, const std::function<void(int)>& items = {}, int pages = -1)

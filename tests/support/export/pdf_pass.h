@@ -3,6 +3,8 @@
 // page, OpenPage / items / ClosePage per page, EndExport) over a printer and report set up
 // by hand, with a fixed clock, recorded messages and fresh export settings. Also: a small
 // reader of the written file's structure and the two outside readers (qpdf, pdftotext).
+#include "export_pass.h"
+
 #include "base/ansistring.h"
 #include "base/messages.h"
 #include "graphics/bitmap.h"
@@ -15,8 +17,6 @@
 #include "xpexport/pdf_filter.h"
 #include "xpexport/settings.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,24 +30,9 @@
 
 namespace pdftest {
 
-constexpr const char* kCRLF = "\r\n";
-
-inline std::string ReadFile(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    return std::string(b.constData(), std::size_t(b.size()));
-}
-
-inline int CountOf(const std::string& hay, const std::string& needle)
-{
-    int n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size()))
-        ++n;
-    return n;
-}
+using exporttest::Count;
+using exporttest::ReadBytes;
+using testfiles::RunProgram;
 
 // A checkered picture, so JPEG data differs from a plain fill.
 inline std::unique_ptr<TBitmap> Checkers(int w, int h, TColor c = clRed)
@@ -59,32 +44,16 @@ inline std::unique_ptr<TBitmap> Checkers(int w, int h, TColor c = clRed)
     return b;
 }
 
-struct TReaderResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-inline TReaderResult RunReader(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return {-1, "did not finish"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAll().toStdString()};
-}
-
 // qpdf exits 0 only for a file without errors and warnings.
-inline TReaderResult QpdfCheck(const std::string& path)
+inline testfiles::TProgramRun QpdfCheck(const std::string& path)
 {
-    return RunReader("qpdf", {"--check", QString::fromStdString(path)});
+    return RunProgram("qpdf", {"--check", QString::fromStdString(path)});
 }
 
 // For EXPECT_TRUE: qpdf --check finds neither errors nor warnings.
 inline ::testing::AssertionResult QpdfAccepts(const std::string& path)
 {
-    const TReaderResult r = QpdfCheck(path);
+    const testfiles::TProgramRun r = QpdfCheck(path);
     if (r.exitCode == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "qpdf --check " << path << " exit " << r.exitCode << ":\n"
@@ -94,7 +63,7 @@ inline ::testing::AssertionResult QpdfAccepts(const std::string& path)
 // The text pdftotext reads back, UTF-8.
 inline std::string PdfToText(const std::string& path)
 {
-    return RunReader("pdftotext", {"-enc", "UTF-8", QString::fromStdString(path), "-"}).output;
+    return RunProgram("pdftotext", {"-enc", "UTF-8", QString::fromStdString(path), "-"}).output;
 }
 
 // The file's structure as the trailer and cross-reference table give it.
@@ -262,20 +231,10 @@ protected:
 
     TXpPDFSettings& Settings() { return *ExportSettings().PDF(); }
 
-    void Begin(TXpPDFFilter& f)
-    {
-        f.SourcePrinter = &printer;
-        f.ExportedReport = &report;
-        f.BeginExport(2100, 2970, &report.Font());
-        f.ClosePage();
-    }
+    void Begin(TXpPDFFilter& f) { exporttest::BeginPass(f, printer, report); }
     void Page(TXpPDFFilter& f, const std::function<void(int)>& items, bool close = true)
     {
-        f.OpenPage();
-        if (items)
-            items(f.PageNo);
-        if (close)
-            f.ClosePage();
+        exporttest::PassPage(f, items, close);
     }
     // A whole pass over the printer's pages; returns the file's bytes.
     std::string Run(const std::string& name, const std::function<void(TXpPDFFilter&, int)>& items = {})
@@ -288,7 +247,7 @@ protected:
                     items(f, page);
             });
         f.EndExport();
-        return ReadFile(Path(name));
+        return ReadBytes(Path(name));
     }
 
     void Text(TXpPDFFilter& f, long double x, long double y, const AnsiString& text,

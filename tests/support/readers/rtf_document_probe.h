@@ -1,7 +1,8 @@
 #pragma once
-// A small RTF reader for the tests: checks that the document is one balanced group and
-// recovers its text (paragraph and page breaks as new lines) and the bytes of its
-// pictures. Destinations (tables, information group, "\*" groups, pictures) hold no text.
+// Reads an RTF document apart from the writer and from the rich-text control: checks
+// that the document is one balanced group and recovers its text (paragraph and page
+// breaks as new lines) and the bytes of its pictures. Destinations (tables, information
+// group, "\*" groups, pictures) hold no text.
 #include <cctype>
 #include <set>
 #include <string>
