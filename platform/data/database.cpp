@@ -115,6 +115,9 @@ void TDatabase::Open(const std::string& path, const Options& options)
             throw EDatabaseError(WithDetail(kCannotOpenText, path, "o arquivo não existe"));
         device_ = opened.st_dev;
         inode_ = opened.st_ino;
+        // Where SQLite found it, whole: the current folder may change while it is open.
+        const char* full = sqlite3_db_filename(db_, "main");
+        openedPath_ = full && *full ? full : path;
         // SQLite quietly opens a write-protected file for reading only; every later
         // change would fail, so say it now.
         if (!options.ReadOnly && sqlite3_db_readonly(db_, "main") == 1)
@@ -175,11 +178,11 @@ void TDatabase::RequireFileForWriting() const
     // file that was removed, moved or write-protected since: the save would look done and
     // be lost, or change a file the user protected.
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0)
+    if (::stat(openedPath_.c_str(), &st) != 0)
         throw EDatabaseError(NotSaved(kGoneText, path_, kRetryText));
     if (st.st_dev != device_ || st.st_ino != inode_)
         throw EDatabaseError(NotSaved(kReplacedText, path_, kRestartText));
-    if (WriteProtected(path_, st))
+    if (WriteProtected(openedPath_, st))
         throw EDatabaseError(NotSaved(kReadOnlyText, path_, kWritableRetryText));
 }
 

@@ -113,6 +113,7 @@ private:
     std::uint64_t stamp_ = 0;
     std::int64_t dataVersion_ = -1;
     std::string path_;
+    std::string openedPath_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool readOnly_ = false;

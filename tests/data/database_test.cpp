@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <sys/stat.h>
@@ -357,6 +358,24 @@ TEST(DatabaseFileChanged, ASaveIsRefusedClearlyKeepsTheEditAndSucceedsOnceTheFil
         EXPECT_EQ(stored->FieldByName("Descricao").AsString(), "Caneca");
         EXPECT_EQ(stored->FieldByName("Imprimir").AsString(), "False");
     }
+}
+
+TEST(DatabaseFileChanged, AFileOpenedByARelativeNameIsStillFoundAfterTheCurrentFolderChanges)
+{
+    StoreFolder dir;
+    const std::string folder = dir.Path("");
+    char before[PATH_MAX];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    TCatalogue store("relative.db");
+    // The HTML writer changes the current folder for its pictures.
+    ASSERT_EQ(::chdir("/"), 0);
+    auto products = store.Products();
+    products->Insert();
+    products->FieldByName("Referencia").SetAsString("A1");
+    EXPECT_NO_THROW(products->Post());
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(TCatalogue(dir.Path("relative.db")).Products()->RecordCount(), 1);
 }
 
 // --- a process dying inside a transaction ---
