@@ -62,9 +62,12 @@ std::string SamplePictureBytes(int seed)
     // row and so no padding.
     const std::size_t start = std::uint8_t(out[10]) | std::uint8_t(out[11]) << 8 |
                               std::uint8_t(out[12]) << 16 | std::size_t(std::uint8_t(out[13])) << 24;
+    char* pixels = out.data();
+    const char* blue = blues.data();
+    const char* green = greens.data();
     for (std::size_t i = start; i + 2 < out.size(); i += 3) {
-        out[i] = blues[i];
-        out[i + 1] = greens[i + 1];
+        pixels[i] = blue[i];
+        pixels[i + 1] = green[i + 1];
     }
     return out;
 }
