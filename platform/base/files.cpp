@@ -216,10 +216,15 @@ int CreateReplacementFile(const FilePath& finalName, FilePath& tempName)
         if (fd < 0 && errno == EEXIST)
             continue;
         // Held until the file is closed: the mark of a live writer for the clean-up above.
-        // Another program's clean-up that got in first takes this name away; use another.
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(fd);
-            continue;
+        // Another program's clean-up that got in first takes this name away (it holds the
+        // lock, or has already unlinked the file); use another.
+        if (fd >= 0) {
+            struct stat st {};
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno == EWOULDBLOCK
+                                                    : ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
         }
         if (fd < 0 && replacing && (errno == EACCES || errno == EPERM)) {
             // A writable file in a folder that takes no new one can still be rewritten
