@@ -137,6 +137,17 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format)
     SetSize(width, height);
 }
 
+TBitmap::TBitmap(int width, int height, TPixelFormat format, TColor color) : format_(format)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    if (image_.isNull())
+        throw EInvalidGraphic("Out of system resources");
+    const std::uint32_t rgb = ColorToRGB(color);
+    image_.fill(ReducedPixel(qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb))));
+}
+
 TBitmap::TBitmap(const TBitmap& other) : TGraphic()
 {
     other.FlushCanvas();

@@ -28,6 +28,8 @@ class TBitmap : public TGraphic {
 public:
     TBitmap();
     TBitmap(int width, int height, TPixelFormat format = pfDevice);
+    // Every pixel `color` as the format holds it, as filling the whole bitmap would give.
+    TBitmap(int width, int height, TPixelFormat format, TColor color);
     TBitmap(const TBitmap& other);
     TBitmap& operator=(const TBitmap& other);
     ~TBitmap() override;

@@ -327,6 +327,9 @@ TEST(BitmapPixels, DrawingOnAFewColourBitmapKeepsItsColours)
         EXPECT_EQ(b.Pixel(1, 1), c.Held) << int(c.Format);
         b.SetPixel(3, 3, c.Drawn);
         EXPECT_EQ(b.Pixel(3, 3), c.Held) << int(c.Format);
+        const TBitmap filled(3, 2, c.Format, c.Drawn);
+        EXPECT_EQ(filled.Pixel(2, 1), c.Held) << int(c.Format);
+        EXPECT_EQ(filled.PixelFormat(), c.Format);
     }
 }
 
