@@ -78,13 +78,16 @@ void SendRichTextBitmap(TRlPrintable* Printable, TXpDocumentFilter* Filter, TBit
 
 void TXpDBImage::PrintAt(int OffsetX, int OffsetY)
 {
-    if (ExportingToDocument(this)) {
-        // The writer takes the picture the printable holds: load the current record's
-        // first, or it would get the one of the record printed before.
-        LoadPicture();
-        SendPicturePrintable(this, OffsetX, OffsetY, !PrintComplete());
+    if (!ExportingToDocument(this)) {
+        TRlDBImage::PrintAt(OffsetX, OffsetY);
+        return;
     }
-    TRlDBImage::PrintAt(OffsetX, OffsetY);
+    // The writer takes the picture the printable holds: load the current record's first,
+    // or it would get the one of the record printed before; the page then prints the same
+    // picture, read once.
+    LoadPicture();
+    SendPicturePrintable(this, OffsetX, OffsetY, !PrintComplete());
+    PrintLoaded(OffsetX, OffsetY);
 }
 
 // --- TXpCustomRichText -----------------------------------------------------------------

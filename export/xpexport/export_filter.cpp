@@ -146,13 +146,13 @@ std::unique_ptr<TBitmap> TXpExportFilter::PictureBitmap(TRlPrintable* Printable,
     if (graphic && graphic->Empty())
         graphic = nullptr;
 
-    auto bitmap = std::make_unique<TBitmap>(w, h, PixelFormat);
     if (stretch) {
+        auto bitmap = std::make_unique<TBitmap>(w, h, PixelFormat);
         if (graphic)
             bitmap->Canvas().StretchDraw(Rect(0, 0, w, h), *graphic);
         return bitmap;
     }
-    FillBitmap(*bitmap, background);
+    auto bitmap = std::make_unique<TBitmap>(w, h, PixelFormat, background);
     if (graphic) {
         int ox = 0;
         int oy = 0;

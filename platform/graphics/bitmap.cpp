@@ -2,31 +2,75 @@
 
 #include "base/errors.h"
 #include "graphics/canvas.h"
+#include "graphics/jpeg.h"
+#include "graphics/metafile.h"
+#include "graphics/packed_picture.h"
+#include "graphics/paint_ops.h"
 #include "graphics/palette.h"
 
 #include <QPainter>
 
 // The bitmap's own canvas: a painter opened on the pixels when drawing starts and closed
-// whenever the bitmap itself reads or changes them.
+// whenever the bitmap itself reads or changes them. What was drawn is then reduced to the
+// bitmap's pixel format, as drawing into a bitmap of few colours keeps only those; pictures
+// and fills say where they drew, so only that part is reduced, and a solid fill paints the
+// reduced colour itself. Any other drawing may touch any pixel.
 class TBitmapCanvas : public TCanvas {
 public:
     explicit TBitmapCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
     ~TBitmapCanvas() override { Release(); }
 
-    // Ends drawing; what was drawn is reduced to the bitmap's pixel format, as drawing
-    // into a bitmap of few colours keeps only those.
     void Release()
     {
         if (painter_) {
             painter_->end();
             painter_.reset();
-            bitmap_.Reduce();
+            const QRect area = bitmap_.unreduced_;
+            bitmap_.unreduced_ = QRect();
+            bitmap_.ReduceArea(area);
         }
     }
+
+    void FillRect(const TRect& rect) override
+    {
+        const TBrushStyle style = Brush().Style();
+        if (style == bsClear)
+            return;
+        const TSpan span(*this, rect);
+        QPainter* p = Painter();
+        if (!p)
+            return;
+        if (style == bsSolid) {
+            const std::uint32_t rgb = ColorToRGB(Brush().Color());
+            const QRgb reduced = bitmap_.ReducedPixel(qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+            PaintFillRect(*p, rect, {RGB(qRed(reduced), qGreen(reduced), qBlue(reduced)), bsSolid});
+        } else {
+            PaintFillRect(*p, rect, MetaBrushOf(Brush()));
+            span.Drawn();
+        }
+    }
+
+    void StretchDraw(const TRect& rect, const TGraphic& graphic) override
+    {
+        // Pixels are painted into their rectangle only; anything else, or a mirrored
+        // rectangle, may reach further.
+        const bool pixels = dynamic_cast<const TBitmap*>(&graphic) || dynamic_cast<const TJPEGImage*>(&graphic) ||
+                            dynamic_cast<const TPackedPicture*>(&graphic);
+        if (!pixels || rect.Right < rect.Left || rect.Bottom < rect.Top) {
+            TCanvas::StretchDraw(rect, graphic);
+            return;
+        }
+        const TSpan span(*this, rect);
+        TCanvas::StretchDraw(rect, graphic);
+        span.Drawn();
+    }
+    using TCanvas::StretchDraw;
 
 protected:
     QPainter* AcquirePainter() override
     {
+        if (!span_)
+            bitmap_.unreduced_ = bitmap_.image_.rect();
         if (!painter_) {
             if (bitmap_.image_.isNull())
                 return nullptr;
@@ -36,8 +80,31 @@ protected:
     }
 
 private:
+    // One drawing call that knows where it draws; the painter it takes marks nothing.
+    class TSpan {
+    public:
+        TSpan(TBitmapCanvas& canvas, const TRect& rect) : canvas_(canvas), rect_(rect), outer_(canvas.span_)
+        {
+            canvas_.span_ = true;
+        }
+        ~TSpan() { canvas_.span_ = outer_; }
+        // Marks the rectangle, a pixel wider all round against rounding, as drawn.
+        void Drawn() const
+        {
+            const QRect r = QRect(QPoint(rect_.Left - 1, rect_.Top - 1), QPoint(rect_.Right, rect_.Bottom))
+                                .intersected(canvas_.bitmap_.image_.rect());
+            canvas_.bitmap_.unreduced_ = canvas_.bitmap_.unreduced_.united(r);
+        }
+
+    private:
+        TBitmapCanvas& canvas_;
+        TRect rect_;
+        bool outer_;
+    };
+
     TBitmap& bitmap_;
     std::unique_ptr<QPainter> painter_;
+    bool span_ = false;
 };
 
 const TEnumNames& PixelFormatNames()
@@ -70,10 +137,22 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format)
     SetSize(width, height);
 }
 
+TBitmap::TBitmap(int width, int height, TPixelFormat format, TColor color) : format_(format)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    if (image_.isNull())
+        throw EInvalidGraphic("Out of system resources");
+    const std::uint32_t rgb = ColorToRGB(color);
+    image_.fill(ReducedPixel(qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb))));
+}
+
 TBitmap::TBitmap(const TBitmap& other) : TGraphic()
 {
     other.FlushCanvas();
     image_ = other.image_;
+    unreduced_ = other.unreduced_;
     format_ = other.format_;
 }
 
@@ -83,6 +162,7 @@ TBitmap& TBitmap::operator=(const TBitmap& other)
         FlushCanvas();
         other.FlushCanvas();
         image_ = other.image_;
+        unreduced_ = other.unreduced_;
         format_ = other.format_;
         Changed();
     }
@@ -96,6 +176,7 @@ void TBitmap::Assign(const TPersistent* source)
     if (!source) {
         FlushCanvas();
         image_ = QImage();
+        unreduced_ = QRect();
         Changed();
         return;
     }
@@ -106,6 +187,7 @@ void TBitmap::Assign(const TPersistent* source)
     if (auto graphic = dynamic_cast<const TGraphic*>(source)) {
         FlushCanvas();
         image_ = graphic->ToImage().convertToFormat(QImage::Format_RGB32);
+        unreduced_ = image_.rect();
         format_ = pf24bit;
         Changed();
         return;
@@ -147,6 +229,7 @@ void TBitmap::SetSize(int width, int height)
     FlushCanvas();
     if (width == 0 || height == 0) {
         image_ = QImage();
+        unreduced_ = QRect();
         Changed();
         return;
     }
@@ -159,6 +242,10 @@ void TBitmap::SetSize(int width, int height)
         p.drawImage(0, 0, image_);
     }
     image_ = std::move(resized);
+    // The new white area is as reduced as white is.
+    unreduced_ = ReducedPixel(qRgb(255, 255, 255)) == qRgb(255, 255, 255)
+                     ? unreduced_.intersected(image_.rect())
+                     : image_.rect();
     Changed();
 }
 
@@ -208,33 +295,44 @@ void TBitmap::Reduce()
     if (image_.isNull())
         return;
     FlushCanvas();
+    unreduced_ = QRect();
+    ReduceArea(image_.rect());
+}
+
+void TBitmap::ReduceArea(const QRect& area)
+{
     ReduceFn reduce = ReducerOf(format_);
-    if (!reduce)
+    const QRect r = area.intersected(image_.rect());
+    if (!reduce || r.isEmpty())
         return;
-    const int width = image_.width();
-    const int height = image_.height();
+    const int left = r.left();
+    const int right = r.right() + 1;
     if (format_ == pf15bit || format_ == pf16bit) {
         // Each channel keeps its top bits and repeats them below, as the reductions do
-        // (5 bits: v & 0xF8 | v >> 5; 6 bits: v & 0xFC | v >> 6), on whole pixels at once.
+        // (5 bits: v & 0xF8 | v >> 5; 6 bits: v & 0xFC | v >> 6), on whole pixels at once,
+        // eight at a time so that the compiler can use vector instructions.
         const bool six = format_ == pf16bit;
         const QRgb keep = six ? 0x00F8FCF8u : 0x00F8F8F8u;
         const QRgb low5 = six ? 0x00070007u : 0x00070707u;
         const QRgb low6 = six ? 0x00000300u : 0u;
-        for (int y = 0; y < height; ++y) {
+        auto reduced = [=](QRgb c) { return 0xff000000u | (c & keep) | ((c >> 5) & low5) | ((c >> 6) & low6); };
+        for (int y = r.top(); y <= r.bottom(); ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const QRgb c = line[x];
-                line[x] = 0xff000000u | (c & keep) | ((c >> 5) & low5) | ((c >> 6) & low6);
-            }
+            int x = left;
+            for (; x + 8 <= right; x += 8)
+                for (int k = 0; k < 8; ++k)
+                    line[x + k] = reduced(line[x + k]);
+            for (; x < right; ++x)
+                line[x] = reduced(line[x]);
         }
         return;
     }
     // Palette searches are slow; pictures come in runs of one colour.
     QRgb lastIn = 0;
     QRgb lastOut = reduce(0);
-    for (int y = 0; y < height; ++y) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        for (int x = 0; x < width; ++x) {
+        for (int x = left; x < right; ++x) {
             if (line[x] != lastIn) {
                 lastIn = line[x];
                 lastOut = reduce(lastIn);
@@ -329,6 +427,8 @@ void TBitmap::LoadFromStream(TStream& stream)
     }
     FlushCanvas();
     image_ = std::move(decoded.Image);
+    // The file's own colours stay until the bitmap is drawn on.
+    unreduced_ = image_.rect();
     format_ = decoded.Format;
     Changed();
 }

@@ -2,7 +2,7 @@
 // TBitmap: pixels with a pixel format that the Windows bitmap file writer honours exactly.
 // The pixels are held as 32-bit RGB for drawing; with a format of 1 to 16 bits they are kept
 // reduced to the colours that format can hold (when the format is chosen, after drawing,
-// on SetPixel). Pixels loaded from a file keep the file's colours.
+// on SetPixel). Pixels loaded from a file keep the file's colours until drawn on.
 #include "base/properties.h"
 #include "graphics/colors.h"
 #include "graphics/graphic.h"
@@ -28,6 +28,8 @@ class TBitmap : public TGraphic {
 public:
     TBitmap();
     TBitmap(int width, int height, TPixelFormat format = pfDevice);
+    // Every pixel `color` as the format holds it, as filling the whole bitmap would give.
+    TBitmap(int width, int height, TPixelFormat format, TColor color);
     TBitmap(const TBitmap& other);
     TBitmap& operator=(const TBitmap& other);
     ~TBitmap() override;
@@ -75,9 +77,13 @@ private:
     friend class TBitmapCanvas;
     void FlushCanvas() const;
     void Reduce();
+    void ReduceArea(const QRect& area);
     QRgb ReducedPixel(QRgb c) const;
 
     mutable QImage image_;
+    // Where the pixels may hold colours the format cannot: drawing reduces only there (what
+    // lies outside it already is reduced, and reducing again changes nothing).
+    mutable QRect unreduced_;
     TPixelFormat format_ = pfDevice;
     std::unique_ptr<TBitmapCanvas> canvas_;
 };

@@ -683,6 +683,11 @@ void TRlDBImage::LoadPicture()
 void TRlDBImage::PrintAt(int OffsetX, int OffsetY)
 {
     LoadPicture();
+    PrintLoaded(OffsetX, OffsetY);
+}
+
+void TRlDBImage::PrintLoaded(int OffsetX, int OffsetY)
+{
     // Kept pages hold the field's picture compact: decoded pixels of every print would
     // make a long report's preview huge. Pages of an export pass are dropped once drawn.
     std::shared_ptr<const TGraphic> packed;

@@ -312,6 +312,11 @@ public:
     void PrintAt(int OffsetX, int OffsetY) override;
     void Notification(TComponent* component, TOperation operation) override;
 
+protected:
+    // Prints the picture LoadPicture loaded, for a print step that has loaded it already.
+    void PrintLoaded(int OffsetX, int OffsetY);
+
+public:
     using TPictureErrorEvent = TEvent<TRlDBImage*, const AnsiString&>;
     const TPictureErrorEvent& OnPictureError() const { return onPictureError_; }
     void SetOnPictureError(TPictureErrorEvent e) { onPictureError_ = std::move(e); }

@@ -1,6 +1,8 @@
 #include "graphics/bitmap.h"
 #include "graphics/palette.h"
 #include "graphics/canvas.h"
+#include "graphics/jpeg.h"
+#include "graphics/packed_picture.h"
 
 #include "base/errors.h"
 
@@ -325,5 +327,110 @@ TEST(BitmapPixels, DrawingOnAFewColourBitmapKeepsItsColours)
         EXPECT_EQ(b.Pixel(1, 1), c.Held) << int(c.Format);
         b.SetPixel(3, 3, c.Drawn);
         EXPECT_EQ(b.Pixel(3, 3), c.Held) << int(c.Format);
+        const TBitmap filled(3, 2, c.Format, c.Drawn);
+        EXPECT_EQ(filled.Pixel(2, 1), c.Held) << int(c.Format);
+        EXPECT_EQ(filled.PixelFormat(), c.Format);
     }
+}
+
+// Drawing on a bitmap of few colours and then reading it leaves what reducing the whole
+// picture at each read gives, whatever was drawn where.
+TEST(BitmapPixels, DrawingThenReducingEqualsReducingTheWholeDrawing)
+{
+    QImage ramp(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 6, y * 8, (x * 5 + y * 3) & 0xff));
+    TBitmap photo;
+    photo.SetImage(ramp);
+    TJPEGImage jpeg;
+    jpeg.Assign(&photo);
+    TMemoryStream jpegFile;
+    jpeg.SaveToStream(jpegFile);
+    jpegFile.SetPosition(0);
+    TJPEGImage loadedJpeg;
+    loadedJpeg.LoadFromStream(jpegFile);
+    const auto packed = TPackedPicture::FromImage(ramp);
+
+    using Step = void (*)(TBitmap&, const TGraphic&, const TGraphic&, const TGraphic&);
+    const Step steps[] = {
+        [](TBitmap& b, const TGraphic&, const TGraphic&, const TGraphic&) {
+            b.Canvas().Brush().SetColor(RGB(0x12, 0x34, 0x56));
+            b.Canvas().FillRect(Rect(0, 0, b.Width(), b.Height()));
+        },
+        [](TBitmap& b, const TGraphic& photo, const TGraphic&, const TGraphic&) { b.Canvas().Draw(-7, 5, photo); },
+        [](TBitmap& b, const TGraphic&, const TGraphic& jpeg, const TGraphic&) {
+            b.Canvas().StretchDraw(Rect(50, 40, 23, 12), jpeg);  // mirrored and scaled
+        },
+        [](TBitmap& b, const TGraphic&, const TGraphic&, const TGraphic& packed) {
+            b.Canvas().StretchDraw(Rect(30, 2, 75, 31), packed);
+        },
+        [](TBitmap& b, const TGraphic&, const TGraphic&, const TGraphic&) {
+            b.Canvas().Brush().SetColor(RGB(200, 100, 50));
+            b.Canvas().Brush().SetStyle(bsDiagCross);
+            b.Canvas().FillRect(Rect(5, 20, 45, 48));
+            b.Canvas().Brush().SetStyle(bsSolid);
+        },
+        [](TBitmap& b, const TGraphic&, const TGraphic&, const TGraphic&) {
+            b.Canvas().Pen().SetColor(RGB(90, 180, 20));
+            b.Canvas().Pen().SetWidth(3);
+            b.Canvas().Ellipse(40, 10, 70, 45);
+        },
+        [](TBitmap& b, const TGraphic&, const TGraphic&, const TGraphic&) {
+            b.Canvas().Brush().SetColor(clBtnFace);
+            b.Canvas().FillRect(Rect(60, 30, 90, 40));
+        },
+    };
+    for (const TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit}) {
+        TBitmap drawn(80, 50, format);
+        TBitmap full(80, 50, pf24bit);
+        auto reduceAll = [&] {
+            full.SetPixelFormat(format);
+            full.SetPixelFormat(pf24bit);
+        };
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            steps[i](drawn, photo, loadedJpeg, *packed);
+            steps[i](full, photo, loadedJpeg, *packed);
+            if (i % 2 == 1) {
+                (void)drawn.Pixel(0, 0);  // ends the drawing: what is drawn so far is reduced
+                reduceAll();
+            }
+        }
+        reduceAll();
+        const QImage a = drawn.ToImage();
+        const QImage b = full.ToImage();
+        int wrong = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                wrong += a.pixel(x, y) != b.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << "pixel format " << int(format);
+    }
+}
+
+// A file's own colours stay until the bitmap is drawn on; then the whole picture holds only
+// the format's colours, not just the part drawn.
+TEST(BitmapPixels, DrawingOnALoadedFileReducesItsOwnColoursToo)
+{
+    QImage indexed(6, 4, QImage::Format_Indexed8);
+    QList<QRgb> table{qRgb(13, 77, 201)};
+    while (table.size() < 20)  // more than 16 colours: an 8-bit file
+        table.push_back(qRgb(table.size() * 11, 250, 250));
+    indexed.setColorTable(table);
+    indexed.fill(0);
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(indexed.save(&buffer, "BMP"));
+    TMemoryStream stream;
+    stream.WriteBuffer(file.constData(), file.size());
+    stream.SetPosition(0);
+    TBitmap b;
+    b.LoadFromStream(stream);
+    ASSERT_EQ(int(b.PixelFormat()), int(pf8bit));
+    EXPECT_EQ(b.Pixel(5, 3), RGB(13, 77, 201));
+    b.Canvas().Brush().SetColor(clBlack);
+    b.Canvas().FillRect(Rect(0, 0, 1, 1));
+    const QRgb held = ByteColorPalette()[std::size_t(NearestByteColorIndex(qRgb(13, 77, 201)))];
+    EXPECT_EQ(b.Pixel(5, 3), RGB(qRed(held), qGreen(held), qBlue(held)));
+    EXPECT_EQ(b.Pixel(0, 0), clBlack);
 }
