@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -190,12 +191,21 @@ TEST_F(FaultsTest, KilledWhileExportingEachFileIsCompleteOrAbsentAndLeftoversGoN
     ASSERT_TRUE(expected.count("ficha.pdf") && expected.count("ficha.rtf") && expected.count("ficha0001.htm") &&
                 expected.count("marcadas.pdf"));
 
-    // Whole means: the same bytes as the reference, or for PDF (which holds its creation
-    // time) the same length and a clean check.
+    // Whole means: the same bytes as the reference, but for the RTF's creation minute; for
+    // PDF (which holds its creation time to the second) the same length and a clean check.
+    const auto withoutCreationTime = [](QByteArray rtf) {
+        static const QRegularExpression creatim(R"(\{\\creatim[^}]*\})");
+        return QString::fromLatin1(rtf).remove(creatim).toLatin1();
+    };
     const auto checkWhole = [&] {
         for (const auto& [name, bytes] : Files(out, false)) {
             ASSERT_TRUE(expected.count(name)) << name.toStdString();
             const QByteArray& want = expected.at(name);
+            if (name.endsWith(".rtf")) {
+                EXPECT_TRUE(withoutCreationTime(bytes) == withoutCreationTime(want))
+                    << name.toStdString() << " is not whole";
+                continue;
+            }
             if (!name.endsWith(".pdf")) {
                 EXPECT_TRUE(bytes == want) << name.toStdString() << " is not whole";
                 continue;
