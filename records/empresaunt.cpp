@@ -1,6 +1,5 @@
 #include "records/empresaunt.h"
 
-#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "records/catalogue.h"
 #include "records/windowwatch.h"
@@ -12,7 +11,6 @@ TCadEmpresa* CadEmpresa = nullptr;
 
 TCadEmpresa::TCadEmpresa(TComponent* owner) : TForm(owner)
 {
-    RegisterDbCtrlsClasses();
     using C = TCadEmpresa;
     PublishMethod("FormClose", &C::FormClose);
     PublishMethod("FormCloseQuery", &C::FormCloseQuery);

@@ -1,7 +1,6 @@
 #include "records/produnt.h"
 
 #include "data/dataset.h"
-#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "dbctrls/dbimage.h"
 #include "records/catalogue.h"
@@ -21,7 +20,6 @@ TCadProdutos* CadProdutos = nullptr;
 
 TCadProdutos::TCadProdutos(TComponent* owner) : TForm(owner)
 {
-    RegisterDbCtrlsClasses();
     using C = TCadProdutos;
     PublishMethod("FormCreate", &C::FormCreate);
     PublishMethod("FormClose", &C::FormClose);

@@ -1,6 +1,5 @@
 #include "records/represunt.h"
 
-#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "records/catalogue.h"
 #include "records/windowwatch.h"
@@ -12,7 +11,6 @@ TCadRepresentantes* CadRepresentantes = nullptr;
 
 TCadRepresentantes::TCadRepresentantes(TComponent* owner) : TForm(owner)
 {
-    RegisterDbCtrlsClasses();
     using C = TCadRepresentantes;
     PublishMethod("FormClose", &C::FormClose);
     PublishMethod("FormCloseQuery", &C::FormCloseQuery);

@@ -9,6 +9,7 @@
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
+#include "shell/startup.h"
 #include "ui/app/application.h"
 #include "ui/preview.h"
 #include "xpexport/settings.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "preview-sheets: no catalogue database at %s\n", argv[1]);
         return 1;
     }
+    RegisterApplicationClasses();
     Application().SetTitle("Mercalis");
     InstallRelatoWindows();
     try {

@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "report/exportfilter.h"
 #include "report/report.h"
+#include "shell/startup.h"
 #include "xpexport/settings.h"
 #include "tool_setup.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
             positional.push_back(args[i]);
     }
     try {
+        RegisterApplicationClasses();
         // The sheets create the report forms, whose components register the text and
         // CSV writers; the plain sample registers them itself.
         if (sheets) {
