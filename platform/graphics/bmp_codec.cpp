@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "graphics/bmp_layout.h"
-#include "graphics/le_writer.h"
+#include "base/le_writer.h"
 #include "graphics/palette.h"
 #include "graphics/picture_limits.h"
 
