@@ -13,7 +13,7 @@
 #include "base/ansistring.h"
 #include "base/object.h"
 #include "base/persistent.h"
-#include "base/properties.h"
+#include "base/publisher.h"
 #include "base/set.h"
 #include "base/stringlist.h"
 #include "graphics/bitmap.h"
