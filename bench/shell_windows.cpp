@@ -5,8 +5,8 @@
 #include "reports/rptfichaprodunt.h"
 #include "shell/Cyberunt.h"
 #include "shell/Sobreunt.h"
+#include "shell/app_startup.h"
 #include "shell/princunt.h"
-#include "shell/startup.h"
 #include "ui/app/application.h"
 #include "ui/app/registry.h"
 

@@ -5,8 +5,8 @@
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
+#include "shell/app_startup.h"
 #include "shell/princunt.h"
-#include "shell/startup.h"
 #include "ui/app/application.h"
 #include "xpexport/settings.h"
 

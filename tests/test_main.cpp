@@ -1,5 +1,5 @@
 #ifdef MERCALIS_TEST_FORM_CLASSES
-#include "shell/startup.h"
+#include "shell/app_startup.h"
 #endif
 
 #include <QApplication>

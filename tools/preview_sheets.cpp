@@ -9,10 +9,10 @@
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
-#include "shell/startup.h"
 #include "ui/app/application.h"
 #include "ui/preview.h"
 #include "xpexport/settings.h"
+#include "shell/app_startup.h"
 
 #include <cstdio>
 #include <filesystem>

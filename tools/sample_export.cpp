@@ -6,11 +6,11 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "report/exportfilter.h"
 #include "report/report.h"
-#include "shell/startup.h"
+#include "report/rl_export_filter.h"
 #include "xpexport/settings.h"
 #include "tool_setup.h"
+#include "shell/app_startup.h"
 
 #include <QApplication>
 

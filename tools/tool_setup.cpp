@@ -3,12 +3,12 @@
 #include "base/component.h"
 #include "base/errors.h"
 #include "base/messages.h"
-#include "report/exportfilter.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 #include "rlexport/csv_filter.h"
 #include "rlexport/text_filter.h"
-#include "shell/startup.h"
 #include "xpexport/settings.h"
+#include "shell/app_startup.h"
 
 #include <cstdio>
 #include <filesystem>

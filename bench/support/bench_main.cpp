@@ -1,6 +1,6 @@
 // The benchmarks' main: the Qt application fonts and pixmaps need, on the offscreen
 // platform, the application's classes, then Google Benchmark.
-#include "shell/startup.h"
+#include "shell/app_startup.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -17,7 +17,7 @@
 #include "base/set.h"
 #include "base/stringlist.h"
 #include "graphics/bitmap.h"
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include <cstdint>
 #include <memory>

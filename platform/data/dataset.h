@@ -12,7 +12,7 @@
 #include "data/decimal.h"
 #include "data/field.h"
 #include "data/tabledef.h"
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 
 #include <QString>
 

@@ -13,9 +13,9 @@
 #include "base/le_writer.h"
 #include "base/streams.h"
 #include "graphics/metafile.h"
-#include "report/exportfilter.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 
 #include <QApplication>
 #include <QLabel>

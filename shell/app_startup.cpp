@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "shell/app_startup.h"
 
 #include "dbctrls/classes.h"
 #include "startup/startup.h"
