@@ -5,8 +5,8 @@
 // photo per process, e.g. --benchmark_filter='BM_LargePhotoSheet/0'.
 #include "base/component.h"
 #include "records/catalogue.h"
-#include "report/exportfilter.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "xpexport/settings.h"

@@ -2,10 +2,10 @@
 // reports of 1, 100 and 10,000 records, as a list (many records per page) and as sheets
 // (one record per page).
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/printables.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

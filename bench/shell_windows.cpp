@@ -1,16 +1,14 @@
 // The shell's windows: start-up to the main window shown, and the memory after opening and
 // closing each child window 200 times, which must not grow.
-#include "dbctrls/classes.h"
 #include "records/catalogue.h"
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "shell/Cyberunt.h"
 #include "shell/Sobreunt.h"
+#include "shell/app_startup.h"
 #include "shell/princunt.h"
 #include "ui/app/application.h"
 #include "ui/app/registry.h"
-#include "ui/preview.h"
-#include "xpexport/settings.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -43,11 +41,7 @@ void StartModules()
     if (started)
         return;
     started = true;
-    XpExportStart();
-    InstallRelatoWindows();
-    Application().Initialize();
-    RegisterDbCtrlsClasses();
-    Application().SetTitle("Mercalis");
+    StartApplication();
 }
 
 void BM_StartUpToTheMainWindowShown(benchmark::State& state)

@@ -1,6 +1,5 @@
 #include "records/empresaunt.h"
 
-#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "records/catalogue.h"
 #include "ui/app/registry.h"
@@ -11,7 +10,6 @@ TCadEmpresa* CadEmpresa = nullptr;
 
 TCadEmpresa::TCadEmpresa(TComponent* owner) : TRecordForm(owner, jaEmpresa)
 {
-    RegisterDbCtrlsClasses();
     using C = TCadEmpresa;
     PublishMethod("ButOKClick", &C::ButOKClick);
     PublishMethod("CancelarClick", &C::CancelarClick);

@@ -1,7 +1,6 @@
 #include "records/produnt.h"
 
 #include "data/dataset.h"
-#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "dbctrls/dbimage.h"
 #include "records/catalogue.h"
@@ -20,7 +19,6 @@ TCadProdutos* CadProdutos = nullptr;
 
 TCadProdutos::TCadProdutos(TComponent* owner) : TRecordForm(owner, jaProdutos)
 {
-    RegisterDbCtrlsClasses();
     using C = TCadProdutos;
     PublishMethod("FormCreate", &C::FormCreate);
     PublishMethod("EditProcuraChange", &C::EditProcuraChange);

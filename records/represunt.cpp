@@ -1,6 +1,5 @@
 #include "records/represunt.h"
 
-#include "dbctrls/classes.h"
 #include "records/catalogue.h"
 #include "ui/actions/actions.h"
 #include "ui/app/registry.h"
@@ -10,7 +9,6 @@ TCadRepresentantes* CadRepresentantes = nullptr;
 
 TCadRepresentantes::TCadRepresentantes(TComponent* owner) : TRecordForm(owner, jaRepresentantes)
 {
-    RegisterDbCtrlsClasses();
     using C = TCadRepresentantes;
     PublishMethod("TabPrimeiroExecute", &C::TabPrimeiroExecute);
     PublishMethod("TabAntExecute", &C::TabAntExecute);

@@ -2,7 +2,6 @@
 
 #include "base/messages.h"
 #include "data/dataset.h"
-#include "dbctrls/classes.h"
 #include "dbctrls/dbcheckbox.h"
 #include "dbctrls/dbctrlgrid.h"
 #include "dbctrls/dbtext.h"
@@ -49,7 +48,6 @@ private:
 
 TGeraRpt::TGeraRpt(TComponent* owner) : TForm(owner)
 {
-    RegisterDbCtrlsClasses();
     PublishMethod("FormClose", &TGeraRpt::FormClose);
     PublishMethod("GerarClick", &TGeraRpt::GerarClick);
     PublishMethod("ExportButClick", &TGeraRpt::ExportButClick);

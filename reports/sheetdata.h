@@ -7,7 +7,7 @@
 // so a sheet generated after an edit in another window shows the edit.
 #include "base/ansistring.h"
 #include "data/decimal.h"
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 
 #include <functional>
 #include <optional>

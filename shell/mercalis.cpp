@@ -1,14 +1,13 @@
 // The program: module start-up, the application titled "Mercalis", the main window first,
 // then the two hidden report forms, then the message loop until the main window closes.
 #include "base/messages.h"
-#include "dbctrls/classes.h"
 #include "records/catalogue.h"
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
 #include "reports/rpttimbradount.h"
+#include "shell/app_startup.h"
 #include "shell/princunt.h"
 #include "ui/app/application.h"
-#include "ui/preview.h"
 #include "xpexport/settings.h"
 
 #include <QApplication>
@@ -22,13 +21,7 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     QApplication::setWindowIcon(QIcon(":/shell/images/mercalis.png"));
 
-    // The modules' start-up: the export pack registers its filters, Relato its windows.
-    XpExportStart();
-    InstallRelatoWindows();
-
-    Application().Initialize();
-    RegisterDbCtrlsClasses();
-    Application().SetTitle("Mercalis");
+    StartApplication();
 
     // The user's catalogue, made with its schema and company row on first start. A file
     // that cannot be opened is reported and the program runs without records.

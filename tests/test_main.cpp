@@ -1,5 +1,5 @@
 #ifdef MERCALIS_TEST_FORM_CLASSES
-#include "startup/startup.h"
+#include "shell/app_startup.h"
 #endif
 
 #include <QApplication>
@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
 #ifdef MERCALIS_TEST_FORM_CLASSES
-    RegisterFormClasses();
+    RegisterApplicationClasses();
 #endif
     return RUN_ALL_TESTS();
 }

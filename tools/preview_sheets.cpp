@@ -12,6 +12,7 @@
 #include "ui/app/application.h"
 #include "ui/preview.h"
 #include "xpexport/settings.h"
+#include "shell/app_startup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "preview-sheets: no catalogue database at %s\n", argv[1]);
         return 1;
     }
+    RegisterApplicationClasses();
     Application().SetTitle("Mercalis");
     InstallRelatoWindows();
     try {

@@ -4,7 +4,6 @@
 // random. At the end the catalogue must pass SQLite's integrity check and hold what the
 // product window showed as saved. Exit 0 when clean; 1 with the findings on stderr.
 #include "base/messages.h"
-#include "dbctrls/classes.h"
 #include "records/catalogue.h"
 #include "records/empresaunt.h"
 #include "records/produnt.h"
@@ -13,6 +12,7 @@
 #include "reports/reportforms.h"
 #include "shell/Cyberunt.h"
 #include "shell/Sobreunt.h"
+#include "shell/app_startup.h"
 #include "shell/princunt.h"
 #include "ui/app/registry.h"
 #include "ui/app/application.h"
@@ -647,11 +647,7 @@ int main(int argc, char** argv)
         }
     });
 
-    XpExportStart();
-    InstallRelatoWindows();
-    Application().Initialize();
-    RegisterDbCtrlsClasses();
-    Application().SetTitle("Mercalis");
+    StartApplication();
 
     TModel model;
     std::string integrity;

@@ -6,10 +6,11 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "report/exportfilter.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 #include "xpexport/settings.h"
 #include "tool_setup.h"
+#include "shell/app_startup.h"
 
 #include <QApplication>
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
             positional.push_back(args[i]);
     }
     try {
+        RegisterApplicationClasses();
         // The sheets create the report forms, whose components register the text and
         // CSV writers; the plain sample registers them itself.
         if (sheets) {

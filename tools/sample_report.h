@@ -2,8 +2,8 @@
 // The sample report the tools and tests export: every kind of band and printable the
 // writers meet, with texts that need escaping in every format.
 #include "graphics/colors.h"
-#include "report/dataset.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 
 #include <memory>
 #include <string>

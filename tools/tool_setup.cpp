@@ -3,12 +3,12 @@
 #include "base/component.h"
 #include "base/errors.h"
 #include "base/messages.h"
-#include "report/exportfilter.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 #include "rlexport/csv_filter.h"
 #include "rlexport/text_filter.h"
-#include "startup/startup.h"
 #include "xpexport/settings.h"
+#include "shell/app_startup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -45,9 +45,9 @@ public:
 
 void StartExportModules()
 {
-    // As the application does: the form classes, the pack's eight kinds, then the text
-    // and CSV components, whose creation registers their filters after them.
-    RegisterFormClasses();
+    // As the application does: the classes, the pack's eight kinds, then the text and
+    // CSV components, whose creation registers their filters after them.
+    RegisterApplicationClasses();
     XpExportStart();
     static TComponent owner(nullptr);
     static bool started = false;

@@ -5,7 +5,7 @@
 #include "base/ansistring.h"
 #include "base/streams.h"
 #include "graphics/font.h"
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include <memory>
 #include <string_view>

@@ -3,7 +3,7 @@
 // is as wide and as high as the report font's size, and the component that offers it
 // in the save dialog.
 #include "base/component.h"
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include <string_view>
 #include <vector>

@@ -6,8 +6,8 @@
 #include "base/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/colors.h"
-#include "report/exportfilter.h"
 #include "xpexport/settings.h"
+#include "report/rl_export_filter.h"
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #include "xpexport/settings.h"
 
 #include "base/errors.h"
+#include "base/res_strings.h"
 #include "xpexport/filters_component.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "base/ansistring.h"
 #include "base/object.h"
 #include "base/persistent.h"
-#include "base/properties.h"
+#include "base/publisher.h"
 #include "base/set.h"
 #include "base/stringlist.h"
 #include "graphics/bitmap.h"
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // publishes the methods its form description names as event handlers, and the class
 // registry lets the form reader create components by class name.
 #include "persistent.h"
-#include "properties.h"
+#include "publisher.h"
 
 #include <any>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "persistent.h"
 
-#include "properties.h"
+#include "property_table.h"
 
 void TPersistent::Assign(const TPersistent* source)
 {

@@ -18,7 +18,7 @@ public:
     // cannot be copied raises EConvertError, as the class library's assignment does.
     virtual void Assign(const TPersistent* source);
     // The published properties of this object's class, inherited ones first. A class
-    // that publishes properties overrides this (see base/properties.h).
+    // that publishes properties overrides this (see base/publisher.h).
     virtual const TPropertyList& Published() const;
 
 protected:

@@ -1,4 +1,4 @@
 #pragma once
-// Registers the data-aware controls with the form reader. Called at start-up and by the
-// windows that use them (calling it again is harmless).
+// Registers the data-aware controls with the form reader. Called from the application's
+// start-up list (calling it again is harmless).
 void RegisterDbCtrlsClasses();

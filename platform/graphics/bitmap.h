@@ -3,7 +3,7 @@
 // The pixels are held as 32-bit RGB for drawing; with a format of 1 to 16 bits they are kept
 // reduced to the colours that format can hold (when the format is chosen, after drawing,
 // on SetPixel). Pixels loaded from a file keep the file's colours until drawn on.
-#include "base/properties.h"
+#include "base/publisher.h"
 #include "graphics/colors.h"
 #include "graphics/graphic.h"
 

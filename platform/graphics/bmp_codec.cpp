@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "graphics/bmp_layout.h"
-#include "graphics/le_writer.h"
+#include "base/le_writer.h"
 #include "graphics/palette.h"
 #include "graphics/picture_limits.h"
 
@@ -220,116 +220,141 @@ struct Channel {
     throw EInvalidGraphic(detail ? AnsiString(kInvalidBitmap) + " (" + detail + ")" : AnsiString(kInvalidBitmap));
 }
 
-}  // namespace
+// What a bitmap file's headers say, read and checked once.
+struct BmpHeader {
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;  // positive; TopDown says which way the rows run
+    bool TopDown = false;
+    int BitsPerPixel = 0;
+    std::uint32_t ColorsUsed = 0;
+    std::uint32_t PaletteEntrySize = 4;  // RGBQUAD; RGBTRIPLE after a core header
+    bool HasMasks = false;
+    std::uint32_t Masks[3] = {0, 0, 0};
+    std::size_t TableStart = 0;  // the colour table, after the header and its masks
+    std::uint32_t PixelOffset = 0;
+    std::uint32_t RowSize = 0;
+};
 
-TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
+BmpHeader ReadHeader(const ByteReader& r)
 {
-    ByteReader r(data, size);
-    if (!r.Has(0, kBitmapFileHeaderSize + 4) || r.U16(0) != kBitmapFileType)
+    if (!r.Has(0, kBitmapFileHeaderSize + 4) || r.U16(kFileTypeAt) != kBitmapFileType)
         Invalid();
-    std::uint32_t offBits = r.U32(10);
-    std::uint32_t headerSize = r.U32(14);
+    BmpHeader b;
+    b.PixelOffset = r.U32(kFileOffBitsAt);
     const std::size_t h = kBitmapFileHeaderSize;
-
-    std::int64_t width, height;
-    int bpp;
+    const std::uint32_t headerSize = r.U32(h + kHeaderSizeAt);
     std::uint32_t compression = BI_RGB;
-    std::uint32_t colorsUsed = 0;
-    std::uint32_t paletteEntrySize = 4;
-    std::uint32_t masks[3] = {0, 0, 0};
-    bool hasMasks = false;
-    std::size_t tableStart;
 
     if (headerSize == kBitmapCoreHeaderSize) {
-        width = r.U16(h + 4);
-        height = r.U16(h + 6);
-        if (r.U16(h + 8) != 1)
+        b.Width = r.U16(h + kCoreWidthAt);
+        b.Height = r.U16(h + kCoreHeightAt);
+        if (r.U16(h + kCorePlanesAt) != 1)
             Invalid();
-        bpp = r.U16(h + 10);
-        paletteEntrySize = 3;
-        tableStart = h + headerSize;
+        b.BitsPerPixel = r.U16(h + kCoreBitCountAt);
+        b.PaletteEntrySize = 3;
+        b.TableStart = h + headerSize;
     } else if (headerSize >= kBitmapInfoHeaderSize && headerSize <= kBitmapV5HeaderSize) {
         if (!r.Has(h, headerSize))
             Invalid();
-        width = r.I32(h + 4);
-        height = r.I32(h + 8);
-        if (r.U16(h + 12) != 1)
+        b.Width = r.I32(h + kInfoWidthAt);
+        b.Height = r.I32(h + kInfoHeightAt);
+        if (r.U16(h + kInfoPlanesAt) != 1)
             Invalid();
-        bpp = r.U16(h + 14);
-        compression = r.U32(h + 16);
-        colorsUsed = r.U32(h + 32);
-        tableStart = h + headerSize;
+        b.BitsPerPixel = r.U16(h + kInfoBitCountAt);
+        compression = r.U32(h + kInfoCompressionAt);
+        b.ColorsUsed = r.U32(h + kInfoColorsUsedAt);
+        b.TableStart = h + headerSize;
         if (compression == BI_BITFIELDS) {
-            if (headerSize >= kBitmapInfoHeaderSize + kBitFieldMasksSize) {
-                for (int i = 0; i < 3; ++i)
-                    masks[i] = r.U32(h + 40 + 4 * std::size_t(i));
-            } else {
-                for (int i = 0; i < 3; ++i)
-                    masks[i] = r.U32(tableStart + 4 * std::size_t(i));
-                tableStart += kBitFieldMasksSize;
-            }
-            hasMasks = true;
+            // A plain information header keeps its masks in front of the colour table.
+            const bool inHeader = headerSize >= kBitmapInfoHeaderSize + kBitFieldMasksSize;
+            const std::size_t at = inHeader ? h + kInfoMasksAt : b.TableStart;
+            for (int i = 0; i < 3; ++i)
+                b.Masks[i] = r.U32(at + 4 * std::size_t(i));
+            if (!inHeader)
+                b.TableStart += kBitFieldMasksSize;
+            b.HasMasks = true;
         }
     } else {
         Invalid();
     }
 
+    const int bpp = b.BitsPerPixel;
     if (compression == BI_RLE4 || compression == BI_RLE8)
         Invalid("compressed bitmaps are not supported");
     if (compression != BI_RGB && compression != BI_BITFIELDS)
         Invalid();
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         Invalid();
-    if (hasMasks && bpp != 16 && bpp != 32)
+    if (b.HasMasks && bpp != 16 && bpp != 32)
         Invalid();
-    bool topDown = height < 0;
-    if (topDown)
-        height = -height;
-    if (width <= 0 || height <= 0)
+    b.TopDown = b.Height < 0;
+    if (b.TopDown)
+        b.Height = -b.Height;
+    if (b.Width <= 0 || b.Height <= 0)
         Invalid();
-    if (std::int64_t(size) > picture_limits::kMaxBitmapFileBytes)
-        throw EInvalidGraphic(picture_limits::BitmapFileTooLargeMessage(width, height, std::int64_t(size)));
-    if (width > kMaxSide || height > kMaxSide || width * height > picture_limits::kMaxPixels)
-        throw EInvalidGraphic(picture_limits::TooLargeMessage(width, height));
+    if (std::int64_t(r.Size()) > picture_limits::kMaxBitmapFileBytes)
+        throw EInvalidGraphic(picture_limits::BitmapFileTooLargeMessage(b.Width, b.Height, std::int64_t(r.Size())));
+    if (b.Width > kMaxSide || b.Height > kMaxSide || b.Width * b.Height > picture_limits::kMaxPixels)
+        throw EInvalidGraphic(picture_limits::TooLargeMessage(b.Width, b.Height));
 
-    // Colour table.
+    if (!b.HasMasks && bpp == 16) {
+        b.Masks[0] = 0x7C00;
+        b.Masks[1] = 0x03E0;
+        b.Masks[2] = 0x001F;
+    }
+    if (!b.HasMasks && bpp == 32) {
+        b.Masks[0] = 0x00FF0000;
+        b.Masks[1] = 0x0000FF00;
+        b.Masks[2] = 0x000000FF;
+    }
+    b.RowSize = RowSize(b.Width, bpp);
+    return b;
+}
+
+// The colour table of a bitmap of 8 bits or fewer, black where the file has fewer
+// entries than the depth allows.
+std::vector<QRgb> ReadPalette(const ByteReader& r, const BmpHeader& b)
+{
     std::vector<QRgb> palette;
-    if (bpp <= 8) {
-        std::uint32_t maxColors = 1u << bpp;
-        std::uint32_t count = colorsUsed == 0 ? maxColors : colorsUsed;
-        if (count > maxColors)
-            count = maxColors;
-        if (!r.Has(tableStart, std::size_t(count) * paletteEntrySize))
+    if (b.BitsPerPixel > 8)
+        return palette;
+    const std::uint32_t maxColors = 1u << b.BitsPerPixel;
+    std::uint32_t count = b.ColorsUsed == 0 ? maxColors : b.ColorsUsed;
+    if (count > maxColors)
+        count = maxColors;
+    if (!r.Has(b.TableStart, std::size_t(count) * b.PaletteEntrySize))
+        Invalid();
+    palette.resize(maxColors, qRgb(0, 0, 0));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = r.At(b.TableStart + i * b.PaletteEntrySize);
+        palette[i] = qRgb(e[2], e[1], e[0]);
+    }
+    return palette;
+}
+
+// The pixels of a checked file, a row at a time.
+class RowDecoder {
+public:
+    RowDecoder(const ByteReader& r, const BmpHeader& b)
+        : r_(r), b_(b), palette_(ReadPalette(r, b)), red_(Channel::Of(b.Masks[0])),
+          green_(Channel::Of(b.Masks[1])), blue_(Channel::Of(b.Masks[2]))
+    {
+        const std::uint64_t pixelBytes = std::uint64_t(b.RowSize) * std::uint64_t(b.Height);
+        if (b.PixelOffset < b.TableStart)
             Invalid();
-        palette.resize(maxColors, qRgb(0, 0, 0));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint8_t* e = r.At(tableStart + i * paletteEntrySize);
-            palette[i] = qRgb(e[2], e[1], e[0]);
-        }
+        if (!r.Has(b.PixelOffset, std::size_t(pixelBytes)))
+            Invalid();
     }
 
-    if (!hasMasks && bpp == 16) {
-        masks[0] = 0x7C00;
-        masks[1] = 0x03E0;
-        masks[2] = 0x001F;
-    }
-    if (!hasMasks && bpp == 32) {
-        masks[0] = 0x00FF0000;
-        masks[1] = 0x0000FF00;
-        masks[2] = 0x000000FF;
-    }
-    Channel red = Channel::Of(masks[0]), green = Channel::Of(masks[1]), blue = Channel::Of(masks[2]);
+    int GreenBits() const { return green_.Bits; }
 
-    std::uint32_t rowSize = RowSize(width, bpp);
-    std::uint64_t pixelBytes = std::uint64_t(rowSize) * std::uint64_t(height);
-    if (offBits < tableStart)
-        Invalid();
-    if (!r.Has(offBits, std::size_t(pixelBytes)))
-        Invalid();
-
-    // One row of the file (counted from its start) as pixels.
-    auto readRow = [&](std::int64_t row, QRgb* dst) {
-        const std::uint8_t* src = r.At(offBits + std::size_t(row) * rowSize);
+    // Row y of the picture, counted from its top, as pixels.
+    void Read(std::int64_t y, QRgb* dst) const
+    {
+        const std::int64_t row = b_.TopDown ? y : b_.Height - 1 - y;
+        const std::uint8_t* src = r_.At(b_.PixelOffset + std::size_t(row) * b_.RowSize);
+        const std::int64_t width = b_.Width;
+        const int bpp = b_.BitsPerPixel;
         if (bpp == 24) {
             // The usual photo: one loop without the choice of layout in it.
             for (std::int64_t x = 0; x < width; ++x, src += 3)
@@ -344,77 +369,94 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
                 std::int64_t bit = x * bpp;
                 int shift = 8 - bpp - int(bit % 8);
                 int index = (src[bit / 8] >> shift) & ((1 << bpp) - 1);
-                dst[x] = palette[std::size_t(index)];
+                dst[x] = palette_[std::size_t(index)];
                 break;
             }
             case 16: {
                 std::uint32_t v = std::uint32_t(src[2 * x] | (src[2 * x + 1] << 8));
-                dst[x] = qRgb(red.Value(v), green.Value(v), blue.Value(v));
+                dst[x] = qRgb(red_.Value(v), green_.Value(v), blue_.Value(v));
                 break;
             }
-            case 24:
-                dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
-                break;
             default: {
                 const std::uint8_t* p = src + 4 * x;
                 std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
                                   (std::uint32_t(p[3]) << 24);
-                dst[x] = qRgb(red.Value(v), green.Value(v), blue.Value(v));
+                dst[x] = qRgb(red_.Value(v), green_.Value(v), blue_.Value(v));
                 break;
             }
             }
         }
-    };
-    auto fileRow = [&](std::int64_t y) { return topDown ? y : height - 1 - y; };
+    }
 
-    const int k = picture_limits::BitmapReduction(width, height);
-    if (k > 1) {
-        // A large bitmap is read a few rows at a time into the mean of each k x k block.
-        const std::int64_t outWidth = (width + k - 1) / k, outHeight = (height + k - 1) / k;
-        QImage image(int(outWidth), int(outHeight), QImage::Format_RGB32);
-        if (image.isNull())
-            Invalid();
-        std::vector<QRgb> row(static_cast<std::size_t>(width));
-        std::vector<std::uint32_t> sums(static_cast<std::size_t>(outWidth) * 3);
-        for (std::int64_t oy = 0; oy < outHeight; ++oy) {
-            std::fill(sums.begin(), sums.end(), 0u);
-            const std::int64_t y0 = oy * k, y1 = std::min<std::int64_t>(height, y0 + k);
-            for (std::int64_t y = y0; y < y1; ++y) {
-                readRow(fileRow(y), row.data());
-                for (std::int64_t x = 0; x < width; ++x) {
-                    std::uint32_t* sum = &sums[std::size_t(x / k) * 3];
-                    sum[0] += std::uint32_t(qRed(row[std::size_t(x)]));
-                    sum[1] += std::uint32_t(qGreen(row[std::size_t(x)]));
-                    sum[2] += std::uint32_t(qBlue(row[std::size_t(x)]));
-                }
-            }
-            QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(int(oy)));
-            for (std::int64_t ox = 0; ox < outWidth; ++ox) {
-                const std::uint32_t cols = std::uint32_t(std::min<std::int64_t>(width, (ox + 1) * k) - ox * k);
-                const std::uint32_t n = cols * std::uint32_t(y1 - y0);
-                const std::uint32_t* sum = &sums[std::size_t(ox) * 3];
-                dst[ox] = qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n));
+private:
+    const ByteReader& r_;
+    const BmpHeader& b_;
+    std::vector<QRgb> palette_;
+    Channel red_, green_, blue_;
+};
+
+// A large bitmap read a few rows at a time into the mean of each k x k block.
+QImage DecodeReduced(const RowDecoder& rows, const BmpHeader& b, int k)
+{
+    const std::int64_t width = b.Width, height = b.Height;
+    const std::int64_t outWidth = (width + k - 1) / k, outHeight = (height + k - 1) / k;
+    QImage image(int(outWidth), int(outHeight), QImage::Format_RGB32);
+    if (image.isNull())
+        Invalid();
+    std::vector<QRgb> row(static_cast<std::size_t>(width));
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(outWidth) * 3);
+    for (std::int64_t oy = 0; oy < outHeight; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const std::int64_t y0 = oy * k, y1 = std::min<std::int64_t>(height, y0 + k);
+        for (std::int64_t y = y0; y < y1; ++y) {
+            rows.Read(y, row.data());
+            for (std::int64_t x = 0; x < width; ++x) {
+                std::uint32_t* sum = &sums[std::size_t(x / k) * 3];
+                sum[0] += std::uint32_t(qRed(row[std::size_t(x)]));
+                sum[1] += std::uint32_t(qGreen(row[std::size_t(x)]));
+                sum[2] += std::uint32_t(qBlue(row[std::size_t(x)]));
             }
         }
+        QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(int(oy)));
+        for (std::int64_t ox = 0; ox < outWidth; ++ox) {
+            const std::uint32_t cols = std::uint32_t(std::min<std::int64_t>(width, (ox + 1) * k) - ox * k);
+            const std::uint32_t n = cols * std::uint32_t(y1 - y0);
+            const std::uint32_t* sum = &sums[std::size_t(ox) * 3];
+            dst[ox] = qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
+{
+    const ByteReader r(data, size);
+    const BmpHeader b = ReadHeader(r);
+    const RowDecoder rows(r, b);
+
+    const int k = picture_limits::BitmapReduction(b.Width, b.Height);
+    if (k > 1) {
         // Mean colours are no longer those of a colour table or of 16 bits.
         TDecodedBmp reduced;
-        reduced.Image = std::move(image);
+        reduced.Image = DecodeReduced(rows, b, k);
         reduced.Format = pf24bit;
         return reduced;
     }
 
-    QImage image(int(width), int(height), QImage::Format_RGB32);
+    QImage image(int(b.Width), int(b.Height), QImage::Format_RGB32);
     if (image.isNull())
         Invalid();
-    for (std::int64_t y = 0; y < height; ++y)
-        readRow(fileRow(y), reinterpret_cast<QRgb*>(image.scanLine(int(y))));
+    for (std::int64_t y = 0; y < b.Height; ++y)
+        rows.Read(y, reinterpret_cast<QRgb*>(image.scanLine(int(y))));
     TDecodedBmp result;
     result.Image = std::move(image);
-    switch (bpp) {
+    switch (b.BitsPerPixel) {
     case 1: result.Format = pf1bit; break;
     case 4: result.Format = pf4bit; break;
     case 8: result.Format = pf8bit; break;
-    case 16: result.Format = green.Bits == 6 ? pf16bit : pf15bit; break;
+    case 16: result.Format = rows.GreenBits() == 6 ? pf16bit : pf15bit; break;
     case 24: result.Format = pf24bit; break;
     default: result.Format = pf32bit; break;
     }

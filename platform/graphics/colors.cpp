@@ -1,7 +1,7 @@
 #include "graphics/colors.h"
 
 #include "base/errors.h"
-#include "base/properties.h"
+#include "base/ident_maps.h"
 
 #include <array>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "graphics/metafile.h"
 
 #include "graphics/metafile_common.h"
-#include "graphics/le_writer.h"
+#include "base/le_writer.h"
 #include "graphics/paint_ops.h"
 
 #include <QString>

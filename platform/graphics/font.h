@@ -4,7 +4,7 @@
 #include "base/ansistring.h"
 #include "base/object.h"
 #include "base/persistent.h"
-#include "base/properties.h"
+#include "base/publisher.h"
 #include "base/set.h"
 #include "graphics/colors.h"
 #include "graphics/types.h"

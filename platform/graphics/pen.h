@@ -2,7 +2,7 @@
 // Pens and brushes after the class library's TPen and TBrush.
 #include "base/object.h"
 #include "base/persistent.h"
-#include "base/properties.h"
+#include "base/publisher.h"
 #include "graphics/colors.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // header says 96 of them make an inch, so the picture keeps its size.
 #include "graphics/metafile.h"
 
-#include "graphics/le_writer.h"
+#include "base/le_writer.h"
 #include "graphics/metafile_common.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 // Horizontal alignment of a text line, as the class library names it.
-#include "base/properties.h"
+#include "base/property_table.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The frame of a report, band or printable: up to four sides drawn with one pen.
 #include "base/persistent.h"
-#include "base/properties.h"
+#include "base/publisher.h"
 #include "graphics/colors.h"
 #include "graphics/pen.h"
 

@@ -3,10 +3,10 @@
 #include "base/errors.h"
 #include "base/rounding.h"
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/paint.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 
 #include <vector>
 

@@ -9,10 +9,10 @@
 #include "graphics/packed_picture.h"
 #include "graphics/picture.h"
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/paint.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 
 #include <QImage>
 

@@ -4,10 +4,10 @@
 #include "base/streams.h"
 #include "graphics/picture.h"
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/frame.h"
 #include "report/printables.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "base/rounding.h"
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/printer.h"
+#include "report/rl_dataset.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include "graphics/colors.h"
 #include "graphics/font.h"
 #include "report/control.h"
-#include "report/exportfilter.h"
 #include "report/frame.h"
+#include "report/rl_export_filter.h"
 
 #include <memory>
 

@@ -10,11 +10,12 @@
 #include "ui/services/dialogs.h"
 
 #include "base/errors.h"
+#include "base/le_writer.h"
 #include "base/streams.h"
 #include "graphics/metafile.h"
-#include "report/exportfilter.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -597,37 +598,29 @@ void TRlPreviewWindow::Print()
     painter.end();
 }
 
-namespace {
-
 // Relato's page file: "RLP1", the title, the page size in 0.1 mm and pixels, then each
 // page as an enhanced metafile with its length. Little-endian throughout.
-void PutU32(TStream& s, std::uint32_t v)
-{
-    const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-    s.WriteBuffer(b, 4);
-}
-
-} // namespace
-
 void SaveRelatoPageFile(const TRlPrinter& printer, const FilePath& fileName)
 {
-    TMemoryStream out;
-    out.WriteString("RLP1");
-    PutU32(out, std::uint32_t(printer.Title().size()));
-    out.WriteString(printer.Title());
-    PutU32(out, std::uint32_t(printer.PaperWidth()));
-    PutU32(out, std::uint32_t(printer.PaperHeight()));
-    PutU32(out, std::uint32_t(printer.PaperWidthPixels()));
-    PutU32(out, std::uint32_t(printer.PaperHeightPixels()));
-    PutU32(out, std::uint32_t(printer.PageCount()));
+    LeWriter out;
+    out.Bytes("RLP1");
+    out.U32(std::uint32_t(printer.Title().size()));
+    out.Bytes(printer.Title());
+    out.U32(std::uint32_t(printer.PaperWidth()));
+    out.U32(std::uint32_t(printer.PaperHeight()));
+    out.U32(std::uint32_t(printer.PaperWidthPixels()));
+    out.U32(std::uint32_t(printer.PaperHeightPixels()));
+    out.U32(std::uint32_t(printer.PageCount()));
     for (int n = 1; n <= printer.PageCount(); ++n) {
         TMemoryStream page;
         printer.PageMetafile(n)->SaveToEMF(page);
-        PutU32(out, std::uint32_t(page.Size()));
-        page.SaveToStream(out);
+        out.U32(std::uint32_t(page.Size()));
+        out.Bytes(page.Memory(), std::size_t(page.Size()));
     }
     // Written whole at the end, so a failure leaves no half file behind a good name.
-    out.SaveToFile(fileName);
+    TMemoryStream file;
+    file.WriteBuffer(out.Data().data(), out.Data().size());
+    file.SaveToFile(fileName);
 }
 
 namespace {

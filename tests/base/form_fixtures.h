@@ -4,6 +4,7 @@
 // settings object reached through a component, events and references.
 #include "base/component.h"
 #include "base/formstream.h"
+#include "base/res_strings.h"
 
 #include <memory>
 #include <string>

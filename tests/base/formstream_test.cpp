@@ -1,6 +1,7 @@
 #include "form_fixtures.h"
 
 #include "base/files.h"
+#include "base/res_strings.h"
 
 #include <gtest/gtest.h>
 

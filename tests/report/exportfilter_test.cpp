@@ -1,6 +1,6 @@
 // The export filter base, its construction through class references and the filter
 // library behind the save dialog's type list.
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include "graphics/font.h"
 

@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "base/formstream.h"
 #include "graphics/metafile.h"
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "graphics/metafile.h"
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 
 #include <gtest/gtest.h>
 

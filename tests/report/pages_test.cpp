@@ -7,7 +7,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/metafile.h"
 #include "graphics/picture.h"
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 
 #include <gtest/gtest.h>
 

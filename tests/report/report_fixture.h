@@ -2,10 +2,10 @@
 // Shared pieces of the report tests: a filter that records the calls it receives, a
 // printable that records where it printed, and a small report builder.
 #include "report/band.h"
-#include "report/exportfilter.h"
 #include "report/printables.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 
 #include <functional>
 #include <memory>

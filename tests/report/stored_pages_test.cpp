@@ -11,7 +11,7 @@
 #include "graphics/packed_picture.h"
 #include "graphics/picture.h"
 #include "photo_fixture.h"
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 
 #include <QImage>
 #include <QPainter>

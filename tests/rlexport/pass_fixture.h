@@ -4,7 +4,7 @@
 #include "base/ansistring.h"
 #include "file_reading.h"
 #include "graphics/font.h"
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,6 @@
 // the keys, the about and credits windows, the previews under the hourglass, and closing.
 #include "ui_testing.h"
 
-#include "report/exportfilter.h"
 #include "records/empresaunt.h"
 #include "records/produnt.h"
 #include "records/represunt.h"
@@ -18,6 +17,7 @@
 #include "ui/app/registry.h"
 #include "ui/preview.h"
 #include "xpexport/settings.h"
+#include "report/rl_export_filter.h"
 
 #include <QAction>
 #include <QApplication>

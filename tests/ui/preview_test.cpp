@@ -8,11 +8,11 @@
 #include "base/messages.h"
 #include "base/streams.h"
 #include "report/band.h"
-#include "report/dataset.h"
-#include "report/exportfilter.h"
+#include "report/rl_dataset.h"
 #include "report/printables.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

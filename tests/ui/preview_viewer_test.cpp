@@ -9,10 +9,10 @@
 
 #include "graphics/metafile.h"
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/printables.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,9 +5,9 @@
 #include "graphics/metafile.h"
 #include "graphics/picture.h"
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 #include "xpexport/document_filter.h"
 
 #include <gtest/gtest.h>

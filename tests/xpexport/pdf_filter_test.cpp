@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/streams.h"
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include <QDir>
 

@@ -4,8 +4,8 @@
 #include "pdf_pass.h"
 
 #include "base/streams.h"
-#include "report/dataset.h"
 #include "xpctrls/xpctrls.h"
+#include "report/rl_dataset.h"
 
 using namespace pdftest;
 

@@ -4,7 +4,7 @@
 
 #include "base/component.h"
 #include "base/formstream.h"
-#include "base/properties.h"
+#include "base/res_strings.h"
 #include "xpexport/export_filter.h"
 #include "xpexport/filters_component.h"
 

@@ -2,11 +2,9 @@
 
 #include "base/errors.h"
 #include "base/messages.h"
-#include "graphics/colors.h"
 #include "graphics/font.h"
 #include "ui/actions/hints.h"
 #include "ui/actions/router.h"
-#include "ui/app/classes.h"
 #include "ui/controls/comctrls.h"
 #include "ui/controls/imagelist.h"
 #include "ui/forms/form.h"
@@ -97,8 +95,6 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    RegisterColourIdents();
-    RegisterUiClasses();
     // Menus, message boxes and dialogs in the windows' own font: MS Sans Serif 8 pt.
     QApplication::setFont(TFont().ToQFont());
 }

@@ -34,7 +34,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Registers the class library's classes with the form reader.
+    // The windows' own font for menus, message boxes and dialogs; the classes register
+    // from the application's start-up list, before it.
     void Initialize();
     const AnsiString& Title() const { return title_; }
     void SetTitle(const AnsiString& title);

@@ -1,6 +1,6 @@
 #include "ui/controls/cursors.h"
 
-#include "base/properties.h"
+#include "base/ident_maps.h"
 
 void RegisterCursorIdents()
 {

@@ -13,7 +13,6 @@
 #include <cctype>
 #include <functional>
 
-const TEnumNames kAlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
 const TEnumNames kTextLayoutNames = {"tlTop", "tlCenter", "tlBottom"};
 const TEnumNames kButtonLayoutNames = {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"};
 
@@ -23,7 +22,7 @@ const TEnumNames kButtonLayoutNames = {"blGlyphLeft", "blGlyphRight", "blGlyphTo
 void TLabel::DefineProperties(TPublisher<TLabel>& p)
 {
     using C = TLabel;
-    p.Enum("Alignment", kAlignmentNames, &C::Alignment, &C::SetAlignment);
+    p.Enum("Alignment", AlignmentNames(), &C::Alignment, &C::SetAlignment);
     p.Bool("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(true);
     p.Component("FocusControl", &C::FocusControl, &C::SetFocusControl);
     p.Enum("Layout", kTextLayoutNames, &C::Layout, &C::SetLayout);

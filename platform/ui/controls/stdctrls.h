@@ -9,7 +9,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-extern const TEnumNames kAlignmentNames;
 // Where a label's caption sits between its top and bottom.
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 extern const TEnumNames kTextLayoutNames;

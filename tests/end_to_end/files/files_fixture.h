@@ -67,8 +67,8 @@ inline QString Q(const FilePath& path) { return QString::fromStdString(path); }
 
 }  // namespace filetest
 
-#include "report/exportfilter.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 #include "sample_report.h"
 #include "tool_setup.h"
 

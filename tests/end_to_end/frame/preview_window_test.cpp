@@ -6,10 +6,10 @@
 #include "ui/preview.h"
 
 #include "report/band.h"
-#include "report/exportfilter.h"
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 #include "report/printables.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 
 #include <QApplication>
 #include <QFile>

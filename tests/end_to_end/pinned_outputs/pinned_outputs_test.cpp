@@ -7,9 +7,9 @@
 #include "tool_setup.h"
 
 #include "base/messages.h"
-#include "report/exportfilter.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 #include "xpexport/pdf_filter.h"
 #include "xpexport/rtf_filter.h"
 

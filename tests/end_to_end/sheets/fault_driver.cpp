@@ -14,7 +14,6 @@
 #include "tool_setup.h"
 
 #include "base/messages.h"
-#include "dbctrls/classes.h"
 #include "dbctrls/dbedit.h"
 #include "records/catalogue.h"
 #include "records/produnt.h"
@@ -22,6 +21,7 @@
 #include "reports/gerarptunt.h"
 #include "reports/reportforms.h"
 #include "reports/rptfichaprodunt.h"
+#include "shell/app_startup.h"
 #include "ui/app/application.h"
 #include "ui/app/registry.h"
 #include "ui/controls/comctrls.h"
@@ -168,8 +168,8 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     const std::string dbFile = argv[2];
     QApplication qt(argc, argv);
+    RegisterApplicationClasses();
     Application().Initialize();
-    RegisterDbCtrlsClasses();
     TDatabase::Options options;
     if (mode == "save" && argc == 7)
         options.BusyTimeoutMs = std::atoi(argv[6]);

@@ -5,8 +5,8 @@
 #include "sheet_fixture.h"
 
 #include "base/messages.h"
-#include "report/exportfilter.h"
 #include "report/report.h"
+#include "report/rl_export_filter.h"
 #include "rlexport/csv_filter.h"
 #include "xpexport/settings.h"
 

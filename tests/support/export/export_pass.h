@@ -11,10 +11,10 @@
 #include "graphics/font.h"
 #include "graphics/picture.h"
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/printables.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 #include "xpexport/document_filter.h"
 #include "xpexport/settings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh export settings object per test, over a filter library holding nothing else.
-#include "report/exportfilter.h"
 #include "xpexport/settings.h"
+#include "report/rl_export_filter.h"
 
 #include <gtest/gtest.h>
 

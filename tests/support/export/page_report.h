@@ -2,10 +2,10 @@
 // A small report whose pages the page-image writers draw: one page per record, each with
 // the record's text and a black square at 10 mm from the paper's corner.
 #include "report/band.h"
-#include "report/dataset.h"
 #include "report/printables.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/rl_dataset.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "report/dataset.h"
+#include "report/rl_dataset.h"
 
 #include "base/errors.h"
 

@@ -1,4 +1,4 @@
-#include "report/exportfilter.h"
+#include "report/rl_export_filter.h"
 
 #include "base/errors.h"
 #include "report/report.h"

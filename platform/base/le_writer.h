@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the graphics library: appends little-endian integers to a byte vector and
-// knows its offset, for the hand-written bitmap and metafile formats.
+// Appends little-endian integers to a byte vector and knows its offset, for the
+// hand-written binary formats: bitmaps, metafiles and the preview's page file.
 #include <cstdint>
 #include <string_view>
 #include <vector>
