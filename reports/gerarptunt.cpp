@@ -13,7 +13,6 @@
 #include "ui/app/application.h"
 #include "ui/app/registry.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 TGeraRpt* GeraRpt = nullptr;
@@ -39,7 +38,7 @@ private:
     void Show()
     {
         panel_.Repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        Application().ProcessSystemEvents();
     }
     TPanel& panel_;
     TProgressBar& bar_;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -321,6 +322,11 @@ void TRlPreviewWindow::Build()
 
 void TRlPreviewWindow::FormClose(TObject*, TCloseAction& action)
 {
+    if (exporting_) {
+        closeWhenDone_ = true;
+        action = caNone;
+        return;
+    }
     action = freeOnClose_ ? caFree : caHide;
 }
 
@@ -545,6 +551,16 @@ void TRlPreviewWindow::SaveAs(int filterIndex, const FilePath& fileName)
     // The class reference is copied first: the pass may change the library.
     const TRlExportFilterClass cls = lib[filterIndex - 2].ExportFilterClass;
     TCursorGuard wait(crHourGlass);
+    struct TExporting {
+        TRlPreviewWindow& w;
+        ~TExporting()
+        {
+            w.exporting_ = false;
+            if (std::exchange(w.closeWhenDone_, false))
+                w.Close();
+        }
+    } exporting{*this};
+    exporting_ = true;
     ExportReport(*report_, cls, fileName);
 }
 
@@ -699,12 +715,22 @@ private:
     int depth_ = 0;
 };
 
+// A pass without the progress window still lets the window system's events through
+// between its pages, so a long one paints and answers; the user's input waits.
+class QuietPass : public IRlProgressObserver {
+public:
+    void GenerationStarted(TRlCustomReport*) override { Application().ProcessSystemEvents(); }
+    void PageStarted(TRlCustomReport*, int) override { Application().ProcessSystemEvents(); }
+};
+
 } // namespace
 
 void InstallRelatoWindows()
 {
     static PreviewWindowService preview;
     static ProgressWindow progress;
+    static QuietPass quiet;
     SetPreviewService(&preview);
     SetProgressObserver(&progress);
+    SetQuietPassObserver(&quiet);
 }
