@@ -667,7 +667,9 @@ public:
     }
 };
 
-// A small window with the page being generated and a Cancel button.
+// A small window with the page being generated and a Cancel button. It holds the other
+// windows back while it shows: only Cancel answers the user, so no other handler (a
+// second generation, a window closed) runs in the middle of the pages.
 class ProgressWindow : public IRlProgressObserver {
 public:
     void GenerationStarted(TRlCustomReport* report) override
@@ -676,6 +678,7 @@ public:
             window_ = new QWidget(nullptr, Qt::Dialog);
             window_->setWindowTitle("Relato");
             window_->setAttribute(Qt::WA_DeleteOnClose);
+            window_->setWindowModality(Qt::ApplicationModal);
             auto* layout = new QVBoxLayout(window_);
             label_ = new QLabel("Generating...", window_);
             layout->addWidget(label_);

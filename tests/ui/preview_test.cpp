@@ -268,8 +268,9 @@ TEST_F(PreviewTest, AnEmptyFileNameSavesNothing)
 }
 
 // A long pass without the progress window still lets the window system's events through
-// between its pages, holding the user's input back.
-TEST_F(PreviewTest, PassesLetTheWindowSystemThroughWithTheUserInputHeld)
+// between its pages, holding the user's input back; with the progress window only that
+// window answers while the pages are made.
+TEST_F(PreviewTest, PassesLetTheWindowSystemThroughWithTheUserInputHeldOrOnlyTheProgressWindow)
 {
     RegisterFilter(FilterClassOf<RecordingFilter>());
     const int entry = ExportFilterLibrary().Count() + 1;
@@ -280,6 +281,7 @@ TEST_F(PreviewTest, PassesLetTheWindowSystemThroughWithTheUserInputHeld)
     } cases[] = {
         {"generation", false, false},
         {"export", false, true},
+        {"generation with progress", true, false},
     };
     for (const Case& c : cases) {
         Fixture f(3);
@@ -289,9 +291,11 @@ TEST_F(PreviewTest, PassesLetTheWindowSystemThroughWithTheUserInputHeld)
         TRlPreviewWindow w(f.report.get());
         int steps = 0;
         bool held = false;
+        QWidget* modal = nullptr;
         std::function<void()> watch = [&] {
             ++steps;
             held = Application().HoldingUserInput();
+            modal = QApplication::activeModalWidget();
             if (steps < 3)
                 QTimer::singleShot(0, watch);
         };
@@ -302,6 +306,7 @@ TEST_F(PreviewTest, PassesLetTheWindowSystemThroughWithTheUserInputHeld)
             f.report->Prepare();
         EXPECT_GE(steps, 3) << c.name << ": one step per page at least";
         EXPECT_EQ(held, !c.showProgress) << c.name;
+        EXPECT_EQ(modal != nullptr, c.showProgress) << c.name;
         QApplication::processEvents();
     }
     UnregisterFilter(FilterClassOf<RecordingFilter>());
