@@ -333,9 +333,12 @@ private:
             return;
         }
         Next();
-        // The hourglass without a preview: the program is busy (a generation, an export)
-        // and takes no user input until it is done; the steps wait as a user's clicks would.
-        if (Application().Cursor() == crHourGlass && TRlPreviewWindow::ShownWindows().empty())
+        // A job in a handler lets only the window system's events through: a user's clicks
+        // and keys wait until it is done, and so do the steps.
+        if (Application().HoldingUserInput())
+            return;
+        // A modal window shows while pages are made: a user mostly waits for it.
+        if (QApplication::activeModalWidget() && !Chance(1))
             return;
         // Inside a nested wait (a preview's, a message loop of a window) only so deep.
         if (depth_ >= kMaxNesting) {
@@ -457,6 +460,12 @@ private:
             {Qt::Key_F4, Qt::ControlModifier}, {Qt::Key_Space, Qt::NoModifier},
             {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Insert, Qt::NoModifier},
         };
+        // A modal window (the report pack's progress) takes the user's input alone.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ActOnModal(modal);
+            QCoreApplication::sendPostedEvents();
+            return;
+        }
         const int kind = Pick(100);
         if (kind < 30) {
             const auto& [key, mods] = kShortcuts[Pick(int(std::size(kShortcuts)))];
@@ -507,6 +516,27 @@ private:
             Application().Idle();
         }
         QCoreApplication::sendPostedEvents();
+    }
+
+    static void ActOnModal(QWidget* modal)
+    {
+        if (Chance(20)) {
+            std::vector<QWidget*> buttons;
+            for (QWidget* w : modal->findChildren<QWidget*>())
+                if (w->isVisible() && w->isEnabled() && w->inherits("QAbstractButton"))
+                    buttons.push_back(w);
+            if (buttons.empty())
+                return;
+            QWidget* b = buttons[size_t(Pick(int(buttons.size())))];
+            Note(std::string("click in modal ") + b->metaObject()->className());
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else {
+            static const int kKeys[] = {Qt::Key_F, Qt::Key_T, Qt::Key_P, Qt::Key_E, Qt::Key_F4};
+            const int key = kKeys[Pick(int(std::size(kKeys)))];
+            Note("key in modal " + std::to_string(key));
+            QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        }
     }
 
     // What a user of a record window mostly does: its tool buttons and its fields.
