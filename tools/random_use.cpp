@@ -313,7 +313,9 @@ private:
     // and an action may sit in a nested wait (a preview) that the next steps must drive.
     void Next()
     {
-        QTimer::singleShot(0, this, [this] { Step(); });
+        // A real timer (1 ms), not a posted call: the posted events an action delivers at
+        // its end must not run the next step inside this one.
+        QTimer::singleShot(1, this, [this] { Step(); });
     }
 
     void Step()
@@ -404,8 +406,7 @@ private:
             std::fprintf(stderr, "  window: before %d rows on %lld, now %d rows on %lld, state %d\n", before.count,
                          static_cast<long long>(before.key), ds.RecordCount(), static_cast<long long>(ds.Key()),
                          int(ds.State()));
-        if (ds.State() != TDataSetState::dsBrowse)
-            return;
+        // A deletion counts whatever the window does next (a new record begun at once).
         const bool deletedLike =
             before.hadWindow && ds.RecordCount() == before.count - 1 && before.key && ds.Key() != before.key;
         // Steps run inside this one's action changed the window too: whether this action
@@ -418,6 +419,8 @@ private:
                 std::fprintf(stderr, "  deleted %lld\n", static_cast<long long>(before.key));
             model_.saved.erase(before.key);
         }
+        if (ds.State() != TDataSetState::dsBrowse)
+            return;
         if (!ds.IsEmpty() && ds.Key()) {
             TRecord shown = ReadCurrent(ds);
             auto& held = model_.saved[ds.Key()];
