@@ -30,6 +30,7 @@
 #include <hpdf.h>
 
 #include "support/bench_support.h"
+#include "support/sheet_catalogue.h"
 
 #include <chrono>
 #include <cstdio>
@@ -262,81 +263,21 @@ BENCHMARK(SamplePdfLibharu)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Uni
 BENCHMARK(SampleText)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCsv)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// ---- Product sheets, a distinct photo each ----------------------------------------------
+// ---- Product sheets, a photo each -----------------------------------------------------
 
-std::string Photo(int i)
+// The sheets over the benchmark catalogue of `count` products.
+TRlReport& Sheets(int count)
 {
-    TBitmap bitmap(300, 210, pf24bit);
-    TCanvas& c = bitmap.Canvas();
-    c.Brush().SetColor(RGB(245, 242, 235));
-    c.FillRect(Rect(0, 0, 300, 210));
-    c.Brush().SetColor(RGB(40 + i * 37 % 200, 90 + i * 11 % 150, 60 + i * 23 % 180));
-    c.Rectangle(90, 40 + i % 3 * 10, 190, 170);
-    c.Ellipse(30 + i % 50, 140, 270, 200);
-    TMemoryStream out;
-    if (i % 2 == 0) {
-        bitmap.SaveToStream(out);
-    } else {
-        TJPEGImage jpeg;
-        jpeg.SetCompressionQuality(85);
-        jpeg.Assign(&bitmap);
-        jpeg.SaveToStream(out);
-    }
-    return std::string(out.View());
-}
-
-struct TSheets {
-    QTemporaryDir dir;
-    std::unique_ptr<TCatalogue> store;
-    std::unique_ptr<TComponent> owner;
-
-    explicit TSheets(int count)
-    {
-        XpExportStart();
-        store = std::make_unique<TCatalogue>(dir.filePath("bench.db").toStdString());
-        TTransaction tx(store->Database());
-        auto company = store->Company();
-        company->Edit();
-        company->FieldByName("Nome").SetAsString("Cerâmica Águas Claras Ltda.");
-        company->FieldByName("Cidade").SetAsString("Porto Ferreira");
-        company->Post();
-        auto products = store->Products();
-        for (int i = 0; i < count; ++i) {
-            products->Insert();
-            char ref[16];
-            std::snprintf(ref, sizeof ref, "MC-%05d", i + 1);
-            for (const auto& [k, v] : std::map<std::string, std::string>{
-                     {"Referencia", ref}, {"Descricao", "Caneca de cerâmica – linha " + std::to_string(i)},
-                     {"Conteudo", "350"}, {"Largura", "120"}, {"Prof", "85.5"}, {"Altura", "95"},
-                     {"Quantidade", "12"}, {"CustoUnidade", "12.35"}, {"Cores", "branco, azul-cobalto"},
-                     {"Obs", "Pode ir à lava-louças."}, {"Imprimir", "True"}})
-                products->FieldByName(k).SetAsString(v);
-            products->FieldByName("Foto").LoadPictureFromBytes(Photo(i));
-            products->Post();
-        }
-        tx.Commit();
-        owner = std::make_unique<TComponent>(nullptr);
-        CreateReportForms(owner.get(), store.get());
-        RptFichaProd->RlFichaProd->SetShowProgress(false);
-    }
-    TRlReport& Report() { return *RptFichaProd->RlFichaProd; }
-};
-
-TSheets& Sheets(int count)
-{
-    static std::map<int, std::unique_ptr<TSheets>> made;
-    auto& s = made[count];
-    if (!s)
-        s = std::make_unique<TSheets>(count);
-    return *s;
+    TRptFichaProd& sheet = bench::Sheet();
+    sheet.SetCatalogue(bench::Catalogue(count).store.get());
+    return *sheet.RlFichaProd;
 }
 
 void SheetsPdf(benchmark::State& state)
 {
     Messages();
-    TSheets& sheets = Sheets(int(state.range(0)));
-    TRlReport& report = sheets.Report();
-    const std::string pdf = sheets.dir.filePath("fichas.pdf").toStdString();
+    TRlReport& report = Sheets(int(state.range(0)));
+    const std::string pdf = bench::Catalogue(int(state.range(0))).dir.filePath("fichas.pdf").toStdString();
     double total = 0;
     for (auto _ : state) {
         const auto start = TClock::now();
@@ -351,11 +292,11 @@ void SheetsPdf(benchmark::State& state)
 
 void SheetsPdfLibharu(benchmark::State& state)
 {
-    TSheets& sheets = Sheets(int(state.range(0)));
-    sheets.Report().Printer()->Clear();
-    sheets.Report().Prepare();
-    const TBaselinePages baseline = BaselineOf(sheets.Report());
-    Baseline(state, baseline, "sheets" + std::to_string(state.range(0)), sheets.dir);
+    TRlReport& report = Sheets(int(state.range(0)));
+    report.Printer()->Clear();
+    report.Prepare();
+    const TBaselinePages baseline = BaselineOf(report);
+    Baseline(state, baseline, "sheets" + std::to_string(state.range(0)), bench::Catalogue(int(state.range(0))).dir);
 }
 
 BENCHMARK(SheetsPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,7 @@
 // page holds twenty text lines and one picture (the same printable on every page, so the
 // HTML writer stores it once while the RTF writer embeds it on every page). The HTML
 // writer's memory should stay flat; the RTF writer holds its body until the end.
-#include "../tests/html/export_pass.h"
+#include "export_pass.h"
 #include "xpexport/html_filter.h"
 #include "xpexport/rtf_filter.h"
 

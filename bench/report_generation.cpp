@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "support/bench_catalogue.h"
+#include "support/sheet_catalogue.h"
 #include "support/bench_support.h"
 
 #include <map>
@@ -27,26 +27,8 @@
 
 namespace {
 
-TBenchCatalogue& Catalogue(int count, bool photos)
-{
-    static std::map<std::pair<int, bool>, std::unique_ptr<TBenchCatalogue>> catalogues;
-    auto& c = catalogues[{count, photos}];
-    if (!c)
-        c = std::make_unique<TBenchCatalogue>(count, photos);
-    return *c;
-}
-
-TRptFichaProd& Sheet()
-{
-    static std::unique_ptr<TComponent> owner;
-    if (!owner) {
-        XpExportStart();
-        owner = std::make_unique<TComponent>(nullptr);
-        CreateReportForms(owner.get(), nullptr);
-        RptFichaProd->RlFichaProd->SetShowProgress(false);
-    }
-    return *RptFichaProd;
-}
+using bench::Catalogue;
+using bench::Sheet;
 
 // One press of "Selecionar Tudo" or "Limpar Tudo" in turn, and the grid's data set
 // reading the records again to show it.

@@ -2,17 +2,14 @@
 // The company window: the firm's one company record, whose data the product sheets print
 // in their footer. "&OK" saves and closes, "&Cancelar" drops the changes and closes; both
 // wait for a change.
-#include "records/navigator.h"
-#include "ui/forms/form.h"
-
-#include <memory>
+#include "records/recordform.h"
 
 class TBevel;
 class TButton;
 class TDBEdit;
 class TLabel;
 
-class TCadEmpresa : public TForm {
+class TCadEmpresa : public TRecordForm, public TContactEdits {
 public:
     explicit TCadEmpresa(TComponent* owner);
     ~TCadEmpresa() override;
@@ -21,32 +18,16 @@ public:
     void BindComponents() override;
 
     TBevel* Bevel1 = nullptr;
-    TDBEdit* EditNome = nullptr;
-    TDBEdit* EditEndereco = nullptr;
-    TDBEdit* EditBairro = nullptr;
-    TDBEdit* EditCidade = nullptr;
-    TDBEdit* EditEstado = nullptr;
-    TDBEdit* EditCEP = nullptr;
-    TDBEdit* EditTelefone = nullptr;
-    TDBEdit* EditFax = nullptr;
-    TDBEdit* EditEmail = nullptr;
-    TDBEdit* EditHomepage = nullptr;
     TDBEdit* EditCNPJ = nullptr;
     TDBEdit* EditIE = nullptr;
     TButton* ButOK = nullptr;
     TButton* Cancelar = nullptr;
 
-    void FormClose(TObject* sender, TCloseAction& action);
-    void FormCloseQuery(TObject* sender, bool& canClose);
     void ButOKClick(TObject* sender);
     void CancelarClick(TObject* sender);
 
-    TRecordNavigator* Navigator() const { return navigator_.get(); }
-    void Activated();
-
 private:
-    void UpdateButtons();
-    std::unique_ptr<TRecordNavigator> navigator_;
+    void UpdateStates() override;
 };
 
 extern TCadEmpresa* CadEmpresa;

@@ -5,7 +5,6 @@
 #include "dbctrls/dbedit.h"
 #include "dbctrls/dbimage.h"
 #include "records/catalogue.h"
-#include "records/windowwatch.h"
 #include "ui/actions/actions.h"
 #include "ui/actions/menus.h"
 #include "ui/app/application.h"
@@ -19,13 +18,11 @@
 
 TCadProdutos* CadProdutos = nullptr;
 
-TCadProdutos::TCadProdutos(TComponent* owner) : TForm(owner)
+TCadProdutos::TCadProdutos(TComponent* owner) : TRecordForm(owner, jaProdutos)
 {
     RegisterDbCtrlsClasses();
     using C = TCadProdutos;
     PublishMethod("FormCreate", &C::FormCreate);
-    PublishMethod("FormClose", &C::FormClose);
-    PublishMethod("FormCloseQuery", &C::FormCloseQuery);
     PublishMethod("EditProcuraChange", &C::EditProcuraChange);
     PublishMethod("FotoDblClick", &C::FotoDblClick);
     PublishMethod("ToolButton8Click", &C::ToolButton8Click);
@@ -44,9 +41,7 @@ TCadProdutos::TCadProdutos(TComponent* owner) : TForm(owner)
 
 TCadProdutos::~TCadProdutos()
 {
-    if (navigator_)
-        navigator_->DetachWindow();
-    DestroyComponents();
+    DestroyControls();
     if (CadProdutos == this)
         CadProdutos = nullptr;
 }
@@ -102,26 +97,16 @@ void TCadProdutos::BindComponents()
     CopiarImagem = RequireComponent<TMenuItem>(this, "CopiarImagem");
 
     // The window's own data set: the products in order of Referencia, on the first.
-    if (TCatalogue* store = CurrentCatalogue()) {
-        navigator_ = std::make_unique<TRecordNavigator>(store->Products(), false);
-        navigator_->DeleteQuestion = [this] {
-            return Utf8ToAnsi("Apagar o produto " +
-                              navigator_->DataSet().FieldByName("Referencia").AsString() + "?");
-        };
-        TDataSource* source = &navigator_->Source();
-        for (TDBEdit* e : {EditRef, EditDesc, EditCodBarras, EditProveniencia, EditMarca, EditCoresDisp,
-                           EditConteudo, EditLargura, EditProf, EditAltura, EditQuant, EditPesoMaster,
-                           EdirLarguraMaster, EditProfMaster, EditAlturaMaster, EditCusto, EditCustoMaster,
-                           EditIPI, EditObs})
-            e->SetDataSource(source);
+    if (TDataSource* source = BindRecords(&TCatalogue::Products, false,
+                                          {EditRef, EditDesc, EditCodBarras, EditProveniencia, EditMarca,
+                                           EditCoresDisp, EditConteudo, EditLargura, EditProf, EditAltura,
+                                           EditQuant, EditPesoMaster, EdirLarguraMaster, EditProfMaster,
+                                           EditAlturaMaster, EditCusto, EditCustoMaster, EditIPI, EditObs})) {
         Foto->SetDataSource(source);
-        // The mode follows the data set: a save, a cancel or a move that posts ends it.
-        source->OnStateChange = TNotifyEvent::Bind(this, &TCadProdutos::SourceStateChanged);
-        source->OnDataChange = TEvent<TObject*, TField*>::Free([this](TObject*, TField*) { UpdateStates(); });
+        AskBeforeDelete("Apagar o produto ", "Referencia");
     }
     // The photo's label is its group's caption.
     Foto->Widget()->setAccessibleName(AnsiToQString(GBFoto->Caption()));
-    watch_ = WatchActivation(this, [this] { Activated(); });
     UpdateStates();
 }
 
@@ -132,21 +117,14 @@ void TCadProdutos::FormCreate(TObject*)
     Application().SetStatusText(Utf8ToAnsi(kViewModeText));
 }
 
-void TCadProdutos::FormClose(TObject*, TCloseAction& action) { CloseChild(jaProdutos, action); }
-
-void TCadProdutos::FormCloseQuery(TObject*, bool& canClose)
-{
-    canClose = !navigator_ || navigator_->CanClose();
-}
-
 void TCadProdutos::EditProcuraChange(TObject*)
 {
     const std::string text = AnsiToUtf8(EditProcura->Text());
     // Clearing the box leaves the record where it is.
-    if (!navigator_ || text.empty())
+    if (!Navigator() || text.empty())
         return;
-    navigator_->RefreshIfChanged();
-    navigator_->DataSet().LocatePrefix("Referencia", text);
+    Navigator()->RefreshIfChanged();
+    Navigator()->DataSet().LocatePrefix("Referencia", text);
 }
 
 void TCadProdutos::FotoDblClick(TObject*)
@@ -160,24 +138,6 @@ void TCadProdutos::FotoDblClick(TObject*)
 void TCadProdutos::Editando(TObject*) { Panel->SetEnabled(true); }
 
 void TCadProdutos::Visualizando(TObject*) { Panel->SetEnabled(false); }
-
-void TCadProdutos::SourceStateChanged(TObject*)
-{
-    if (navigator_ && navigator_->Editing()) {
-        if (!Panel->Enabled())
-            Editando(this);
-    } else if (Panel->Enabled()) {
-        Visualizando(this);
-    }
-    UpdateStates();
-}
-
-void TCadProdutos::Run(TNavButton button)
-{
-    if (navigator_)
-        navigator_->Run(button);
-    UpdateStates();
-}
 
 void TCadProdutos::ToolButton8Click(TObject*) { Run(TNavButton::First); }
 void TCadProdutos::ToolButton4Click(TObject*) { Run(TNavButton::Prior); }
@@ -207,16 +167,9 @@ void TCadProdutos::CopiarImagemClick(TObject*)
         Foto->CopyToClipboard();
 }
 
-void TCadProdutos::Activated()
-{
-    if (navigator_)
-        navigator_->RefreshIfChanged();
-    UpdateStates();
-}
-
 void TCadProdutos::UpdateStates()
 {
-    const auto on = [this](TNavButton b) { return navigator_ && navigator_->Enabled(b); };
+    const auto on = [this](TNavButton b) { return Navigator() && Navigator()->Enabled(b); };
     ToolButton8->SetEnabled(on(TNavButton::First));
     ToolButton4->SetEnabled(on(TNavButton::Prior));
     ToolButton1->SetEnabled(on(TNavButton::Next));
@@ -229,8 +182,8 @@ void TCadProdutos::UpdateStates()
     TabEdit->SetEnabled(on(TNavButton::Edit));
     // The popup acts in edit mode only, like the rest of the panel; pasting waits for the
     // new record to be saved, as its hint says.
-    const bool editing = navigator_ && navigator_->Editing();
-    const bool inserting = editing && navigator_->DataSet().State() == TDataSetState::dsInsert;
+    const bool editing = Navigator() && Navigator()->Editing();
+    const bool inserting = editing && Navigator()->DataSet().State() == TDataSetState::dsInsert;
     for (TMenuItem* item : {Importar1, ApagarImagem1, CopiarImagem})
         item->SetEnabled(editing);
     ColarImagem->SetEnabled(editing && !inserting);

@@ -2,10 +2,7 @@
 // The product window: one product of the catalogue at a time, under the navigation tool
 // bar and the reference search box; view mode (every field inaccessible) and edit mode
 // (the fields and the photo can be used).
-#include "records/navigator.h"
-#include "ui/forms/form.h"
-
-#include <memory>
+#include "records/recordform.h"
 
 class TAction;
 class TActionList;
@@ -22,7 +19,7 @@ class TPopupMenu;
 class TToolBar;
 class TToolButton;
 
-class TCadProdutos : public TForm {
+class TCadProdutos : public TRecordForm {
 public:
     explicit TCadProdutos(TComponent* owner);
     ~TCadProdutos() override;
@@ -82,12 +79,10 @@ public:
         "Modo de Visualização. Clique em Editar (Alt+E) para alterar os campos.";
 
     void FormCreate(TObject* sender);
-    void FormClose(TObject* sender, TCloseAction& action);
-    void FormCloseQuery(TObject* sender, bool& canClose);
     void EditProcuraChange(TObject* sender);
     void FotoDblClick(TObject* sender);
-    void Editando(TObject* sender);
-    void Visualizando(TObject* sender);
+    void Editando(TObject* sender) override;
+    void Visualizando(TObject* sender) override;
     // The navigation buttons.
     void ToolButton8Click(TObject* sender);
     void ToolButton4Click(TObject* sender);
@@ -103,17 +98,8 @@ public:
     void ColarImagemClick(TObject* sender);
     void CopiarImagemClick(TObject* sender);
 
-    // The window's products, in order of Referencia (null while no catalogue is open).
-    TRecordNavigator* Navigator() const { return navigator_.get(); }
-    // Reads the products again when another window or program saved meanwhile.
-    void Activated();
-
 private:
-    void Run(TNavButton button);
-    void UpdateStates();
-    void SourceStateChanged(TObject* sender);
-    std::unique_ptr<TRecordNavigator> navigator_;
-    class TActivationWatch* watch_ = nullptr;
+    void UpdateStates() override;
 };
 
 extern TCadProdutos* CadProdutos;

@@ -2,19 +2,15 @@
 // The representatives window: one representative at a time under the navigation tool
 // bar, whose buttons show the actions of ActionNavegParoq; view mode (the fields take no
 // typing) and edit mode.
-#include "records/navigator.h"
-#include "ui/forms/form.h"
-
-#include <memory>
+#include "records/recordform.h"
 
 class TAction;
 class TActionList;
 class TControlBar;
-class TDBEdit;
 class TToolBar;
 class TToolButton;
 
-class TCadRepresentantes : public TForm {
+class TCadRepresentantes : public TRecordForm, public TContactEdits {
 public:
     explicit TCadRepresentantes(TComponent* owner);
     ~TCadRepresentantes() override;
@@ -22,16 +18,6 @@ public:
     AnsiString FormResource() const override { return ":/records/represunt.form"; }
     void BindComponents() override;
 
-    TDBEdit* EditNome = nullptr;
-    TDBEdit* EditEndereco = nullptr;
-    TDBEdit* EditBairro = nullptr;
-    TDBEdit* EditCidade = nullptr;
-    TDBEdit* EditEstado = nullptr;
-    TDBEdit* EditCEP = nullptr;
-    TDBEdit* EditTelefone = nullptr;
-    TDBEdit* EditFax = nullptr;
-    TDBEdit* EditEmail = nullptr;
-    TDBEdit* EditHomepage = nullptr;
     TControlBar* ControlBar1 = nullptr;
     TToolBar* ToolBar1 = nullptr;
     TActionList* ActionNavegParoq = nullptr;
@@ -46,10 +32,8 @@ public:
     TAction* TabCancel = nullptr;
     TAction* TabReload = nullptr;
 
-    void FormClose(TObject* sender, TCloseAction& action);
-    void FormCloseQuery(TObject* sender, bool& canClose);
-    void Editando(TObject* sender);
-    void Visualizando(TObject* sender);
+    void Editando(TObject* sender) override;
+    void Visualizando(TObject* sender) override;
     void TabPrimeiroExecute(TObject* sender);
     void TabAntExecute(TObject* sender);
     void TabProxExecute(TObject* sender);
@@ -61,16 +45,8 @@ public:
     void TabCancelExecute(TObject* sender);
     void TabReloadExecute(TObject* sender);
 
-    // The representatives in order of Nome (null while no catalogue is open).
-    TRecordNavigator* Navigator() const { return navigator_.get(); }
-    void Activated();
-
 private:
-    void Run(TNavButton button);
-    void SourceStateChanged(TObject* sender);
-    void UpdateStates();
-    std::unique_ptr<TRecordNavigator> navigator_;
-    bool editMode_ = false;
+    void UpdateStates() override;
 };
 
 extern TCadRepresentantes* CadRepresentantes;

@@ -5,6 +5,15 @@
 
 namespace {
 
+// A field the report may name: one computed for it, or one of the table behind it.
+bool ComputedOrStored(const std::vector<AnsiString>& computed, const TDataSet* table, const AnsiString& name)
+{
+    for (const AnsiString& c : computed)
+        if (AnsiSameText(c, name))
+            return true;
+    return table && table->HasField(name);
+}
+
 constexpr char kDecimalSeparator = ',';
 constexpr char kThousandsSeparator = '.';
 constexpr int kMoneyDecimals = 2;
@@ -93,10 +102,7 @@ bool TProductSheetDataSet::Active() const { return products_ && products_->Activ
 
 bool TProductSheetDataSet::HasField(const AnsiString& name) const
 {
-    for (const AnsiString& computed : ComputedFields())
-        if (AnsiSameText(computed, name))
-            return true;
-    return products_ && products_->HasField(name);
+    return ComputedOrStored(ComputedFields(), products_, name);
 }
 
 void TProductSheetDataSet::Problem(const char* field, const AnsiString& message, bool photo) const
@@ -233,10 +239,7 @@ bool TCompanyDataSet::Active() const { return company_ && company_->Active(); }
 
 bool TCompanyDataSet::HasField(const AnsiString& name) const
 {
-    for (const AnsiString& computed : ComputedFields())
-        if (AnsiSameText(computed, name))
-            return true;
-    return company_ && company_->HasField(name);
+    return ComputedOrStored(ComputedFields(), company_, name);
 }
 
 AnsiString TCompanyDataSet::Text(const char* field) const { return Trim(company_->FieldText(field)); }

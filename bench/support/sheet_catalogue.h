@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace bench {
 
@@ -29,12 +30,13 @@ inline TRptFichaProd& Sheet()
     return *RptFichaProd;
 }
 
-inline TBenchCatalogue& Catalogue(int count)
+// One catalogue of each size, with or without photos, made the first time it is asked for.
+inline TBenchCatalogue& Catalogue(int count, bool photos = true)
 {
-    static std::map<int, std::unique_ptr<TBenchCatalogue>> catalogues;
-    auto& c = catalogues[count];
+    static std::map<std::pair<int, bool>, std::unique_ptr<TBenchCatalogue>> catalogues;
+    auto& c = catalogues[{count, photos}];
     if (!c)
-        c = std::make_unique<TBenchCatalogue>(count);
+        c = std::make_unique<TBenchCatalogue>(count, photos);
     return *c;
 }
 

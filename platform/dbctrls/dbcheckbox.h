@@ -4,8 +4,8 @@
 // the field, putting the data set in edit state where the source allows it (the data set
 // posts). In a control grid it is the pattern of the box on every panel, and a click
 // there saves that panel's record at once.
-#include "data/datasource.h"
 #include "dbctrls/checkvalues.h"
+#include "dbctrls/fieldlink.h"
 #include "dbctrls/panelcontrol.h"
 #include "ui/controls/control.h"
 
@@ -46,19 +46,8 @@ private:
     TField* Field() const;
     void ShowField();
     void Toggled();
-    class TLink : public TDataLink {
-    public:
-        explicit TLink(TDBCheckBox& owner) : owner_(owner) {}
-        void ActiveChanged() override { owner_.ShowField(); }
-        void DataSetChanged() override { owner_.ShowField(); }
-        void DataSetScrolled() override { owner_.ShowField(); }
-        void RecordChanged(TField*) override { owner_.ShowField(); }
-
-    private:
-        TDBCheckBox& owner_;
-    };
     QCheckBox* box_;
-    TLink link_{*this};
+    TShowingLink link_{[this] { ShowField(); }};
     AnsiString dataField_;
     TDBCheckValues values_;
     bool showing_ = false;

@@ -2,7 +2,7 @@
 // TDBText: a label showing one field of its data source's current record as it stands,
 // ampersands included; empty without a record. In a control grid it is the pattern of
 // the text on every panel, cut at the panel's edge.
-#include "data/datasource.h"
+#include "dbctrls/fieldlink.h"
 #include "dbctrls/panelcontrol.h"
 #include "ui/controls/stdctrls.h"
 
@@ -26,17 +26,6 @@ public:
 
 private:
     void ShowField();
-    class TLink : public TDataLink {
-    public:
-        explicit TLink(TDBText& owner) : owner_(owner) {}
-        void ActiveChanged() override { owner_.ShowField(); }
-        void DataSetChanged() override { owner_.ShowField(); }
-        void DataSetScrolled() override { owner_.ShowField(); }
-        void RecordChanged(TField*) override { owner_.ShowField(); }
-
-    private:
-        TDBText& owner_;
-    };
-    TLink link_{*this};
+    TShowingLink link_{[this] { ShowField(); }};
     AnsiString dataField_;
 };

@@ -65,3 +65,18 @@ private:
     bool modified_ = false;
     bool writing_ = false;
 };
+
+// The link of a control that only shows its field (a text, a check box) and keeps its
+// own field name: it shows the field again whenever the data set opens or closes, moves,
+// or changes.
+class TShowingLink : public TDataLink {
+public:
+    explicit TShowingLink(std::function<void()> show) : show_(std::move(show)) {}
+    void ActiveChanged() override { show_(); }
+    void DataSetChanged() override { show_(); }
+    void DataSetScrolled() override { show_(); }
+    void RecordChanged(TField*) override { show_(); }
+
+private:
+    std::function<void()> show_;
+};

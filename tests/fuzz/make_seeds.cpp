@@ -120,7 +120,7 @@ void FormSeeds(const fs::path& source, const fs::path& dir)
     // The fuzz target's root class stands in for each form's own.
     const std::regex rootClass(R"(^(object \w+): \w+)");
     for (const char* form : {"reports/rptfichaprodunt.form", "reports/rpttimbradount.form",
-                             "tests/data/base/small_form.txt"}) {
+                             "tests/testdata/base/small_form.txt"}) {
         const std::string text = std::regex_replace(ReadText(source / form), rootClass, "$1: TFuzzForm",
                                                     std::regex_constants::format_first_only);
         Write(dir / (fs::path(form).stem().string() + ".form"), Text(text));

@@ -1,6 +1,7 @@
 // The two report forms as they load: the product sheet's settings, bands, printables and
 // export components, the letterhead's bands and rules, the save list both previews offer,
 // and what an empty catalogue (or none) prints.
+#include "answering_dialogs.h"
 #include "sheet_fixture.h"
 
 #include "base/errors.h"
@@ -63,18 +64,6 @@ std::vector<std::string> Descriptions(const AnsiString& filter)
     }
     return out;
 }
-
-class CapturingDialogs : public IDialogService {
-public:
-    bool SaveDialog(TFileDialogRequest& r) override
-    {
-        seen.push_back(r.Filter);
-        return false;  // cancelled: nothing is written
-    }
-    bool OpenDialog(TFileDialogRequest&) override { return false; }
-    bool PrintDialog(QPrinter&, TPrintRequest&) override { return false; }
-    std::vector<AnsiString> seen;
-};
 
 // Closes every preview window shortly after it has opened, counting its pages.
 class PreviewCloser {
@@ -333,7 +322,8 @@ TEST_F(ReportFormsTest, BothPreviewsOfferTheElevenSaveChoicesInOrder)
 {
     sheets::Forms forms(nullptr);
     EXPECT_EQ(Descriptions(SaveDialogFilterText()), kSaveList);
-    CapturingDialogs dialogs;
+    TAnsweringDialogs dialogs;
+    dialogs.answer = false;  // cancelled: nothing is written
     IDialogService* previous = SetDialogService(&dialogs);
     for (TRlReport* report : {forms.sheet->RlFichaProd, forms.letterhead->RlTimbrado}) {
         report->Prepare();
@@ -341,9 +331,9 @@ TEST_F(ReportFormsTest, BothPreviewsOfferTheElevenSaveChoicesInOrder)
         window.Save();
     }
     SetDialogService(previous);
-    ASSERT_EQ(dialogs.seen.size(), 2u);
-    for (const AnsiString& filter : dialogs.seen)
-        EXPECT_EQ(Descriptions(filter), kSaveList);
+    ASSERT_EQ(dialogs.saves.size(), 2u);
+    for (const TFileDialogRequest& request : dialogs.saves)
+        EXPECT_EQ(Descriptions(request.Filter), kSaveList);
 }
 
 TEST_F(ReportFormsTest, FreeingTheFormsTakesTheTextAndCsvEntriesAway)

@@ -26,7 +26,7 @@ protected:
     {
         TRlCommaSeparatedFilter filter(file);
         RunPass(filter, pages, 10, lastClosePage);
-        return ReadBytes(dir.filePath("out.csv"));
+        return BytesOrMissing(dir.filePath("out.csv"));
     }
 
     // Rows of the file as Python's csv module reads them.
@@ -245,6 +245,6 @@ TEST_F(CsvExport, FilterFreedInTheMiddleOfAPassClosesItsFileAndKeepsTheOldOne)
         EXPECT_EQ(OpenDescriptorsIn(dir), 1);
     }
     EXPECT_EQ(OpenDescriptorsIn(dir), 0);
-    EXPECT_EQ(ReadBytes(dir.filePath("out.csv")), "\"old\"\r\n");
+    EXPECT_EQ(BytesOrMissing(dir.filePath("out.csv")), "\"old\"\r\n");
     EXPECT_EQ(EntriesIn(dir), QStringList{"out.csv"});
 }

@@ -2,6 +2,7 @@
 // Drives a filter through an export pass the way the report engine calls it, and reads
 // back what it wrote.
 #include "base/ansistring.h"
+#include "file_reading.h"
 #include "graphics/font.h"
 #include "report/exportfilter.h"
 
@@ -45,13 +46,7 @@ inline void RunPass(TRlExportFilter& filter, const std::vector<TPage>& pages, in
     filter.EndExport();
 }
 
-inline std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
+using testfiles::BytesOrMissing;
 
 inline AnsiString Path(const QTemporaryDir& dir, const char* name)
 {

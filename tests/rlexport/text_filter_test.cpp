@@ -28,7 +28,7 @@ protected:
     {
         TRlAsciiExportFilter filter(file);
         RunPass(filter, pages, points, lastClosePage, paperHeight);
-        return ReadBytes(dir.filePath("out.txt"));
+        return BytesOrMissing(dir.filePath("out.txt"));
     }
 
     QTemporaryDir dir;
@@ -184,7 +184,7 @@ TEST_F(TextExport, FilterFreedInTheMiddleOfAPassClosesItsFileAndKeepsTheOldOne)
         EXPECT_EQ(OpenDescriptorsIn(dir), 1);
     }
     EXPECT_EQ(OpenDescriptorsIn(dir), 0);
-    EXPECT_EQ(ReadBytes(dir.filePath("out.txt")), "old\r\n");
+    EXPECT_EQ(BytesOrMissing(dir.filePath("out.txt")), "old\r\n");
     EXPECT_EQ(EntriesIn(dir), QStringList{"out.txt"});
 }
 

@@ -1,3 +1,5 @@
+#include "answering_dialogs.h"
+
 #include "ui/app/application.h"
 #include "ui/services/dialogs.h"
 #include "ui/preview.h"
@@ -52,31 +54,6 @@ public:
         g_calls.push_back("EndExport");
         TRlExportFilter::EndExport();
     }
-};
-
-class ScriptedDialogs : public IDialogService {
-public:
-    bool SaveDialog(TFileDialogRequest& r) override
-    {
-        seen = r;
-        r.FilterIndex = index;
-        r.FileName = name;
-        return answer;
-    }
-    bool OpenDialog(TFileDialogRequest&) override { return false; }
-    bool PrintDialog(QPrinter& printer, TPrintRequest& r) override
-    {
-        printSeen = r;
-        printerCopies = printer.copyCount();
-        return false;
-    }
-    TFileDialogRequest seen;
-    TPrintRequest printSeen;
-    int printerCopies = 0;
-
-    int index = 1;
-    AnsiString name;
-    bool answer = true;
 };
 
 // A report whose detail band prints one label per record, one record per page.
@@ -137,7 +114,7 @@ protected:
             w->Close();
         QApplication::processEvents();
     }
-    ScriptedDialogs dialogs;
+    TAnsweringDialogs dialogs;
     TRecordingMessageService messages;
     IDialogService* previousDialogs = nullptr;
     IMessageService* previousMessages = nullptr;
@@ -219,9 +196,9 @@ TEST_F(PreviewTest, SaveOffersTheLibraryAndRunsTheChosenFilter)
     const int freedByPass = g_freed;
     UnregisterFilter(FilterClassOf<RecordingFilter>());
 
-    EXPECT_EQ(dialogs.seen.Title, "Save report");
-    EXPECT_EQ(dialogs.seen.DefaultExt, "RLP");
-    EXPECT_EQ(dialogs.seen.Filter, SaveDialogFilterText() + "|Recording (*.rec)|*.rec");
+    EXPECT_EQ(dialogs.LastSave().Title, "Save report");
+    EXPECT_EQ(dialogs.LastSave().DefaultExt, "RLP");
+    EXPECT_EQ(dialogs.LastSave().Filter, SaveDialogFilterText() + "|Recording (*.rec)|*.rec");
     ASSERT_FALSE(g_calls.empty());
     EXPECT_EQ(g_calls.front(), "BeginExport " + dialogs.name);
     EXPECT_EQ(g_calls.back(), "EndExport");
@@ -392,11 +369,11 @@ TEST_F(PreviewTest, TheReportsPrinterSettingsAreThePrintDialogsStartingValues)
         f.report->Prepare();
         TRlPreviewWindow w(f.report.get());
         w.Print();
-        EXPECT_EQ(dialogs.printSeen.MinPage, 1);
-        EXPECT_EQ(dialogs.printSeen.MaxPage, 3);
-        EXPECT_EQ(dialogs.printSeen.FromPage, c.from) << c.first;
-        EXPECT_EQ(dialogs.printSeen.ToPage, c.to) << c.last;
-        EXPECT_EQ(dialogs.printSeen.Copies, c.copies);
+        EXPECT_EQ(dialogs.LastPrint().MinPage, 1);
+        EXPECT_EQ(dialogs.LastPrint().MaxPage, 3);
+        EXPECT_EQ(dialogs.LastPrint().FromPage, c.from) << c.first;
+        EXPECT_EQ(dialogs.LastPrint().ToPage, c.to) << c.last;
+        EXPECT_EQ(dialogs.LastPrint().Copies, c.copies);
         EXPECT_EQ(dialogs.printerCopies, c.copies);
     }
 }

@@ -9,12 +9,7 @@ void TAction::DefineProperties(TPublisher<TAction>& p)
     using C = TAction;
     p.Text("Caption", &C::Caption, &C::SetCaption);
     p.Text("Category", &C::Category, &C::SetCategory);
-    p.Bool("Checked", &C::Checked, &C::SetChecked);
-    p.Bool("Enabled", &C::Enabled, &C::SetEnabled).Default(true);
-    p.Text("Hint", &C::Hint, &C::SetHint);
-    p.Int("ImageIndex", &C::ImageIndex, &C::SetImageIndex).Default(-1);
-    p.Int("ShortCut", &C::ShortCut, &C::SetShortCut);
-    p.Bool("Visible", &C::Visible, &C::SetVisible).Default(true);
+    PublishCommandLook(p);
     p.Event("OnExecute", &C::OnExecute, &C::SetOnExecute);
 }
 

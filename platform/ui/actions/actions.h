@@ -25,7 +25,38 @@ protected:
     void LinkAction(TAction*& current, TAction* next);
 };
 
-class TAction : public TComponent {
+// What a command shows, an action's and a menu item's alike, with the same defaults;
+// each sets it in its own way.
+class TCommandLook {
+public:
+    const AnsiString& Caption() const { return caption_; }
+    bool Checked() const { return checked_; }
+    bool Enabled() const { return enabled_; }
+    const AnsiString& Hint() const { return hint_; }
+    int ImageIndex() const { return imageIndex_; }
+    TShortCut ShortCut() const { return shortCut_; }
+    bool Visible() const { return visible_; }
+
+protected:
+    AnsiString caption_, hint_;
+    bool checked_ = false, enabled_ = true, visible_ = true;
+    int imageIndex_ = -1;
+    TShortCut shortCut_ = 0;
+};
+
+// Publishes the look after the caption, in the order the form descriptions store it.
+template <typename C>
+void PublishCommandLook(TPublisher<C>& p)
+{
+    p.Bool("Checked", &C::Checked, &C::SetChecked);
+    p.Bool("Enabled", &C::Enabled, &C::SetEnabled).Default(true);
+    p.Text("Hint", &C::Hint, &C::SetHint);
+    p.Int("ImageIndex", &C::ImageIndex, &C::SetImageIndex).Default(-1);
+    p.Int("ShortCut", &C::ShortCut, &C::SetShortCut);
+    p.Bool("Visible", &C::Visible, &C::SetVisible).Default(true);
+}
+
+class TAction : public TComponent, public TCommandLook {
 public:
     explicit TAction(TComponent* owner);
     ~TAction() override;
@@ -33,21 +64,14 @@ public:
     const TPropertyList& Published() const override { return PublishedTable<TAction>(TComponent::Published()); }
     static void DefineProperties(TPublisher<TAction>& p);
 
-    const AnsiString& Caption() const { return caption_; }
     void SetCaption(const AnsiString& v);
     const AnsiString& Category() const { return category_; }
     void SetCategory(const AnsiString& v) { category_ = v; }
-    bool Checked() const { return checked_; }
     void SetChecked(bool v);
-    bool Enabled() const { return enabled_; }
     void SetEnabled(bool v);
-    const AnsiString& Hint() const { return hint_; }
     void SetHint(const AnsiString& v);
-    int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int v);
-    TShortCut ShortCut() const { return shortCut_; }
     void SetShortCut(TShortCut v);
-    bool Visible() const { return visible_; }
     void SetVisible(bool v);
     const TNotifyEvent& OnExecute() const { return onExecute_; }
     void SetOnExecute(TNotifyEvent e) { onExecute_ = std::move(e); }
@@ -70,10 +94,7 @@ public:
 private:
     friend class TActionList;
     void Changed();
-    AnsiString caption_, category_, hint_;
-    bool checked_ = false, enabled_ = true, visible_ = true;
-    int imageIndex_ = -1;
-    TShortCut shortCut_ = 0;
+    AnsiString category_;
     TNotifyEvent onExecute_;
     TActionList* list_ = nullptr;
     std::vector<TActionClient*> clients_;

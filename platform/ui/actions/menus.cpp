@@ -35,12 +35,7 @@ void TMenuItem::DefineProperties(TPublisher<TMenuItem>& p)
     using C = TMenuItem;
     p.Component("Action", &C::Action, &C::SetAction);
     p.Text("Caption", &C::Caption, &C::SetCaption);
-    p.Bool("Checked", &C::Checked, &C::SetChecked);
-    p.Bool("Enabled", &C::Enabled, &C::SetEnabled).Default(true);
-    p.Text("Hint", &C::Hint, &C::SetHint);
-    p.Int("ImageIndex", &C::ImageIndex, &C::SetImageIndex).Default(-1);
-    p.Int("ShortCut", &C::ShortCut, &C::SetShortCut);
-    p.Bool("Visible", &C::Visible, &C::SetVisible).Default(true);
+    PublishCommandLook(p);
     p.Event("OnClick", &C::OnClick, &C::SetOnClick);
 }
 

@@ -16,7 +16,7 @@ class QMenu;
 class QMenuBar;
 class TMenu;
 
-class TMenuItem : public TComponent, public TActionClient {
+class TMenuItem : public TComponent, public TActionClient, public TCommandLook {
 public:
     explicit TMenuItem(TComponent* owner);
     ~TMenuItem() override;
@@ -24,19 +24,12 @@ public:
     const TPropertyList& Published() const override { return PublishedTable<TMenuItem>(TComponent::Published()); }
     static void DefineProperties(TPublisher<TMenuItem>& p);
 
-    const AnsiString& Caption() const { return caption_; }
     void SetCaption(const AnsiString& v);
-    bool Checked() const { return checked_; }
     void SetChecked(bool v);
-    bool Enabled() const { return enabled_; }
     void SetEnabled(bool v);
-    const AnsiString& Hint() const { return hint_; }
     void SetHint(const AnsiString& v);
-    int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int v) { imageIndex_ = v; }
-    TShortCut ShortCut() const { return shortCut_; }
     void SetShortCut(TShortCut v);
-    bool Visible() const { return visible_; }
     void SetVisible(bool v);
     TAction* Action() const { return action_; }
     void SetAction(TAction* action);
@@ -72,10 +65,6 @@ public:
 private:
     friend class TMenu;
     void UpdateQt();
-    AnsiString caption_, hint_;
-    bool checked_ = false, enabled_ = true, visible_ = true;
-    int imageIndex_ = -1;
-    TShortCut shortCut_ = 0;
     TAction* action_ = nullptr;
     TNotifyEvent onClick_;
     // What the item set itself, which its action does not overwrite.
