@@ -11,18 +11,23 @@
 #include "report/printables.h"
 #include "xpctrls/xpctrls.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A small picture: a blue square with a yellow disc, as a BMP file image.
-std::string SamplePictureBytes(int seed)
+TColor SampleBackground(int seed) { return TColor(0x00A05020 + seed * 0x000010); }
+
+} // namespace
+
+std::string DrawnSamplePictureBytes(TColor background)
 {
     TBitmap bmp;
     bmp.SetPixelFormat(pf24bit);
     bmp.SetSize(120, 80);
     TCanvas& c = bmp.Canvas();
-    c.Brush().SetColor(TColor(0x00A05020 + seed * 0x000010));
+    c.Brush().SetColor(background);
     c.FillRect(Rect(0, 0, 120, 80));
     c.Brush().SetColor(clYellow);
     c.Pen().SetColor(clBlack);
@@ -31,6 +36,43 @@ std::string SamplePictureBytes(int seed)
     bmp.SaveToStream(m);
     return std::string(m.View());
 }
+
+std::string SamplePictureBytes(int seed)
+{
+    const TColor background = SampleBackground(seed);
+    if (background & 0xFF000000)
+        return DrawnSamplePictureBytes(background);
+    // Drawing each record's picture took a fifth of a long run. The disc blends into the
+    // background one colour channel at a time, so each channel of a pixel is that channel
+    // of the picture drawn on a grey of the background's value there: at most 256 grey
+    // pictures are drawn, once.
+    static std::vector<std::string> greys(256);
+    auto grey = [](int v) -> const std::string& {
+        std::string& bytes = greys[std::size_t(v)];
+        if (bytes.empty())
+            bytes = DrawnSamplePictureBytes(RGB(v, v, v));
+        return bytes;
+    };
+    const int r = GetRValue(background), g = GetGValue(background), b = GetBValue(background);
+    const std::string& reds = grey(r);
+    const std::string& greens = grey(g);
+    const std::string& blues = grey(b);
+    std::string out = reds;
+    // A 24-bit file: rows of blue, green, red from the pixel data offset on, 120 pixels a
+    // row and so no padding.
+    const std::size_t start = std::uint8_t(out[10]) | std::uint8_t(out[11]) << 8 |
+                              std::uint8_t(out[12]) << 16 | std::size_t(std::uint8_t(out[13])) << 24;
+    char* pixels = out.data();
+    const char* blue = blues.data();
+    const char* green = greens.data();
+    for (std::size_t i = start; i + 2 < out.size(); i += 3) {
+        pixels[i] = blue[i];
+        pixels[i + 1] = green[i + 1];
+    }
+    return out;
+}
+
+namespace {
 
 template <class T>
 T* Add(TRlReport* report, TRlReportControl* parent)

@@ -1,10 +1,12 @@
 #pragma once
 // The sample report the tools and tests export: every kind of band and printable the
 // writers meet, with texts that need escaping in every format.
+#include "graphics/colors.h"
 #include "report/dataset.h"
 #include "report/report.h"
 
 #include <memory>
+#include <string>
 
 // The sample's records, made as they are read: Codigo "P1001"..., Nome, and Foto, a small
 // bitmap file of its own colour per record. Holding 10,000 pictures' bytes would take
@@ -25,6 +27,11 @@ private:
     int record_ = 1;
     mutable std::string photo_;  // the current record's, once asked for
 };
+
+// The picture of record `seed`, as a BMP file image: a blue square with a yellow disc.
+std::string SamplePictureBytes(int seed);
+// The same picture on any background, drawn afresh.
+std::string DrawnSamplePictureBytes(TColor background);
 
 struct TSampleReport {
     std::unique_ptr<TRlReport> report;

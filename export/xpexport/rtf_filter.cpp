@@ -129,7 +129,10 @@ AnsiString TXpRTFFilter::EscapeText(const AnsiString& Text)
 
 void TXpRTFFilter::BeginDocument()
 {
-    OutStream = std::make_unique<TMemoryStream>();
+    // The body waits for the tables that head it; spooled beside the document, a long
+    // report's body does not sit in memory.
+    const FilePath folder = ExtractFilePath(BaseName);
+    OutStream = std::make_unique<TSpoolStream>(folder.empty() ? FilePath(".") : folder);
     FontList = std::make_unique<TStringList>();
     ColorList = std::make_unique<TStringList>();
 }
@@ -217,12 +220,12 @@ void TXpRTFFilter::EndDocument()
     if (pageGroupOpen_)
         EndPageGroup(true);
     const AnsiString header = Header();
-    auto* body = static_cast<TMemoryStream*>(OutStream.get());
+    auto* body = static_cast<TSpoolStream*>(OutStream.get());
     try {
         // A document cut short by a failed write never takes the old one's place.
         TReplacingFileStream file(BaseName);
         file.WriteString(header);
-        file.WriteString(body->View());
+        body->SaveToStream(file);
         file.WriteString("}");
         file.Commit();
     } catch (const Exception&) {

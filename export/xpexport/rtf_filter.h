@@ -1,8 +1,8 @@
 #pragma once
 // The RTF writer: the whole report as one Rich Text Format document. Every text line is an
 // absolutely positioned paragraph, pictures and boxes are drawing shapes, every report page
-// one group. The font and colour tables depend on every page, so the body is gathered in
-// memory and the file is written at the end of the pass.
+// one group. The font and colour tables depend on every page, so the body is spooled (a
+// temporary file past a few megabytes) and the file is written at the end of the pass.
 #include "xpexport/document_filter.h"
 
 #include <functional>

@@ -1,11 +1,15 @@
 #include "files.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -109,18 +113,61 @@ namespace {
 // the final one (for whoever lists the folder meanwhile) within that.
 constexpr size_t kKeptNameBytes = 200;
 constexpr int kCreateAttempts = 100;
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t kTagLength = 8;
+constexpr std::string_view kTemporarySuffix = ".part";
+
+// ".<start of the final name>.<tag>.part"
+bool IsTemporaryName(std::string_view name)
+{
+    const size_t tail = 1 + kTagLength + kTemporarySuffix.size();
+    if (name.size() < 2 + tail || name[0] != '.' || !name.ends_with(kTemporarySuffix))
+        return false;
+    const std::string_view tag = name.substr(name.size() - tail, 1 + kTagLength);
+    return tag[0] == '.' && tag.substr(1).find_first_not_of(kDigits) == std::string_view::npos;
+}
+
+// A writer killed before its rename leaves its temporary file behind. A live writer holds
+// a lock on its own, so one that can be locked was abandoned and goes. The folder is
+// looked at once per run: a pass writing thousands of page files must not list it each time.
+void RemoveAbandonedTemporaryFiles(const FilePath& folder)
+{
+    static std::mutex mutex;
+    static std::set<FilePath> done;
+    const FilePath dir = folder.empty() ? FilePath(".") : folder;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!done.insert(dir).second)
+            return;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        if (!IsTemporaryName(e->d_name))
+            continue;
+        const FilePath path = IncludeTrailingPathDelimiter(dir) + e->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
 
 FilePath TemporaryNameFor(const FilePath& finalName)
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::minstd_rand random(seed ^ (unsigned(::getpid()) << 16) ^ counter.fetch_add(1));
     FilePath tag;
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < kTagLength; ++i)
         tag += kDigits[random() % (sizeof kDigits - 1)];
     return ExtractFilePath(finalName) + "." + ExtractFileName(finalName).substr(0, kKeptNameBytes) +
-           "." + tag + ".part";
+           "." + tag + std::string(kTemporarySuffix);
 }
 
 // Writing through a symbolic link writes its target; the replacement does the same.
@@ -162,11 +209,23 @@ int CreateReplacementFile(const FilePath& finalName, FilePath& tempName)
             tempName.clear();
         return fd;
     }
+    RemoveAbandonedTemporaryFiles(ExtractFilePath(target));
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const FilePath name = TemporaryNameFor(target);
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST)
             continue;
+        // Held until the file is closed: the mark of a live writer for the clean-up above.
+        // Another program's clean-up that got in first takes this name away (it holds the
+        // lock, or has already unlinked the file); use another.
+        if (fd >= 0) {
+            struct stat st {};
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno == EWOULDBLOCK
+                                                    : ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
+        }
         if (fd < 0 && replacing && (errno == EACCES || errno == EPERM)) {
             // A writable file in a folder that takes no new one can still be rewritten
             // in place, as before; only there a failed write can leave it cut short.

@@ -28,7 +28,8 @@ FilePath DropLastCharacters(const FilePath& name, std::size_t count);
 
 // Replacing a file whole. A new file is written under a hidden temporary name in the
 // final name's folder and renamed onto it only when complete, so a failed or abandoned
-// write leaves the old file, or none, never a part of one.
+// write leaves the old file, or none, never a part of one. A temporary file left by a
+// program killed while it wrote is removed the next time a file is replaced in that folder.
 //
 // Creates the temporary file beside `finalName`, open for reading and writing, and returns
 // its descriptor with its name in `tempName`; -1 with errno set when the folder takes no

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 std::int64_t TStream::Size()
@@ -218,4 +219,174 @@ void TMemoryStream::SaveToFile(const FilePath& fileName) const
 void TMemoryStream::SaveToStream(TStream& dest) const
 {
     dest.WriteBuffer(data_.data(), std::int64_t(data_.size()));
+}
+
+// ---- Spool -----------------------------------------------------------------------------
+
+namespace {
+
+// An unnamed file in folder, gone from the file system from the start; -1 when none can
+// be made there.
+int UnnamedTemporaryFile(const FilePath& folder)
+{
+    if (folder.empty())
+        return -1;
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+#endif
+    // File systems without unnamed files: a named one, unlinked at once.
+    std::string name = folder;
+    if (name.back() != PathDelim)
+        name += PathDelim;
+    name += ".spool-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
+}
+
+FilePath SystemTemporaryFolder()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? FilePath(dir) : FilePath("/tmp");
+}
+
+}  // namespace
+
+TSpoolStream::TSpoolStream(const FilePath& folder, std::size_t memoryLimit)
+    : folder_(folder), limit_(memoryLimit)
+{
+}
+
+TSpoolStream::~TSpoolStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void TSpoolStream::Spill()
+{
+    int fd = UnnamedTemporaryFile(folder_);
+    if (fd < 0)
+        fd = UnnamedTemporaryFile(SystemTemporaryFolder());
+    if (fd < 0) {
+        spillFailed_ = true;  // nowhere to spool: memory it is
+        return;
+    }
+    fd_ = fd;
+    std::int64_t done = 0;
+    while (done < size_) {
+        const ssize_t n = ::pwrite(fd_, memory_.data() + done, size_t(size_ - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : ENOSPC;
+            throw EInOutError(code, std::strerror(code));
+        }
+        done += n;
+    }
+    std::vector<std::uint8_t>().swap(memory_);
+}
+
+std::int64_t TSpoolStream::Write(const void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (fd_ < 0 && !spillFailed_ && std::uint64_t(pos_ + count) > limit_)
+        Spill();
+    if (fd_ < 0) {
+        if (pos_ + count > std::int64_t(memory_.size())) {
+            // Doubling, as a vector grows, but never past what the limit would spill.
+            std::size_t capacity = std::max<std::size_t>(memory_.capacity() * 2, 4096);
+            if (!spillFailed_)
+                capacity = std::min(capacity, limit_);
+            memory_.reserve(std::max(capacity, std::size_t(pos_ + count)));
+            memory_.resize(size_t(pos_ + count));
+        }
+        std::memcpy(memory_.data() + pos_, buffer, size_t(count));
+    } else {
+        std::int64_t done = 0;
+        auto* p = static_cast<const char*>(buffer);
+        while (done < count) {
+            const ssize_t n = ::pwrite(fd_, p + done, size_t(count - done), off_t(pos_ + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int code = n < 0 ? errno : ENOSPC;
+                throw EInOutError(code, std::strerror(code));
+            }
+            done += n;
+        }
+    }
+    pos_ += count;
+    size_ = std::max(size_, pos_);
+    return count;
+}
+
+std::int64_t TSpoolStream::Read(void* buffer, std::int64_t count)
+{
+    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(count, size_ - pos_));
+    if (n <= 0)
+        return 0;
+    if (fd_ < 0) {
+        std::memcpy(buffer, memory_.data() + pos_, size_t(n));
+    } else {
+        std::int64_t done = 0;
+        auto* p = static_cast<char*>(buffer);
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, p + done, size_t(n - done), off_t(pos_ + done));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                throw EInOutError(errno, std::strerror(errno));
+            if (r == 0)
+                break;
+            done += r;
+        }
+        pos_ += done;
+        return done;
+    }
+    pos_ += n;
+    return n;
+}
+
+std::int64_t TSpoolStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    const std::int64_t p = origin == TSeekOrigin::soBeginning ? offset
+                           : origin == TSeekOrigin::soCurrent ? pos_ + offset
+                                                              : size_ + offset;
+    pos_ = std::max<std::int64_t>(0, p);
+    return pos_;
+}
+
+void TSpoolStream::SaveToStream(TStream& dest)
+{
+    if (fd_ < 0) {
+        dest.WriteBuffer(memory_.data(), size_);
+        return;
+    }
+    const std::int64_t here = pos_;
+    std::vector<char> chunk(std::size_t(1) << 20);
+    pos_ = 0;
+    while (pos_ < size_) {
+        const std::int64_t n = Read(chunk.data(), std::int64_t(chunk.size()));
+        if (n <= 0)
+            throw EReadError("Stream read error");
+        dest.WriteBuffer(chunk.data(), n);
+    }
+    pos_ = here;
+}
+
+std::string TSpoolStream::Contents()
+{
+    if (fd_ < 0)
+        return std::string(reinterpret_cast<const char*>(memory_.data()), size_t(size_));
+    std::string out(size_t(size_), '\0');
+    const std::int64_t here = pos_;
+    pos_ = 0;
+    ReadBuffer(out.data(), size_);
+    pos_ = here;
+    return out;
 }

@@ -4,7 +4,9 @@
 // writes raise, never return quietly.
 #include "ansistring.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,6 +95,42 @@ public:
 private:
     FilePath tempName_;
     bool committed_ = false;
+};
+
+// Written once, start to end, and then read back or copied whole: the first bytes stay
+// in memory, and past the limit everything moves to an unnamed temporary file in the
+// folder given (or the system's temporary folder), so that a long document waiting for
+// its header costs little memory. Without any temporary file it stays in memory.
+class TSpoolStream : public TStream {
+public:
+    static constexpr std::size_t kDefaultMemoryLimit = std::size_t(4) << 20;
+
+    explicit TSpoolStream(const FilePath& folder = FilePath(), std::size_t memoryLimit = kDefaultMemoryLimit);
+    ~TSpoolStream() override;
+    TSpoolStream(const TSpoolStream&) = delete;
+    TSpoolStream& operator=(const TSpoolStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    // EInOutError when the temporary file cannot take the bytes.
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return size_; }
+
+    // Everything written, whatever the position.
+    void SaveToStream(TStream& dest);
+    std::string Contents();
+    // The bytes are in the temporary file.
+    bool Spilled() const { return fd_ >= 0; }
+
+private:
+    void Spill();
+    std::vector<std::uint8_t> memory_;
+    FilePath folder_;
+    std::size_t limit_;
+    std::int64_t size_ = 0;
+    std::int64_t pos_ = 0;
+    int fd_ = -1;
+    bool spillFailed_ = false;
 };
 
 class TMemoryStream : public TStream {

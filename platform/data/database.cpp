@@ -14,6 +14,11 @@ constexpr const char* kNewerText = "O banco de dados foi criado por uma versão 
 constexpr const char* kCannotOpenText = "Não foi possível abrir o banco de dados";
 constexpr const char* kErrorText = "Erro no banco de dados";
 constexpr const char* kReadOnlyText = "O arquivo do banco de dados é somente para leitura";
+constexpr const char* kGoneText = "O arquivo do banco de dados foi apagado ou movido";
+constexpr const char* kReplacedText = "O arquivo do banco de dados foi substituído por outro";
+constexpr const char* kRetryText = "Nada foi gravado; ponha o arquivo de volta e grave outra vez.";
+constexpr const char* kWritableRetryText = "Nada foi gravado; permita a gravação no arquivo e grave outra vez.";
+constexpr const char* kRestartText = "Nada foi gravado; feche e abra o programa para usar o novo arquivo.";
 
 AnsiString Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
@@ -25,6 +30,18 @@ AnsiString WithDetail(const char* what, std::string_view path, std::string_view 
     if (!detail.empty())
         s += std::string(" (") + std::string(detail) + ")";
     return Ansi(s);
+}
+
+AnsiString NotSaved(const char* what, std::string_view path, const char* advice)
+{
+    return Ansi(std::string(what) + ": " + std::string(path) + ". " + advice);
+}
+
+// Write-protected for this user, or for everyone: the superuser passes every permission
+// check, but a file nobody may write was protected on purpose.
+bool WriteProtected(const std::string& path, const struct stat& st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 }  // namespace
@@ -49,9 +66,10 @@ void TDatabase::Fail(int code, std::string_view context) const
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         throw EDatabaseDamaged(WithDetail(kDamagedText, path_, detail));
+    case SQLITE_READONLY:
+        throw EDatabaseError(NotSaved(kReadOnlyText, path_, kWritableRetryText));
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_READONLY:
         throw EDatabaseError(WithDetail(kCannotOpenText, path_, detail));
     case SQLITE_CONSTRAINT:
         throw EDatabaseConstraint(Ansi(detail));
@@ -75,7 +93,9 @@ void TDatabase::Open(const std::string& path, const Options& options)
     // Never create over an existing file: a damaged one must stay as it is. A reader
     // of a file it may write still opens it for writing, with every change refused
     // (query_only below): only then does closing clean up the journal files.
-    const bool writable = existed && ::access(path.c_str(), W_OK) == 0;
+    const bool writable = existed && !WriteProtected(path, st);
+    if (existed && !writable && !options.ReadOnly)
+        throw EDatabaseError(WithDetail(kReadOnlyText, path, ""));
     const int flags = options.ReadOnly && !writable ? SQLITE_OPEN_READONLY
                                                     : SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
     sqlite3* db = nullptr;
@@ -89,6 +109,15 @@ void TDatabase::Open(const std::string& path, const Options& options)
     }
     db_ = db;
     try {
+        // The file as opened, to tell later whether it is still the one at the path.
+        struct stat opened {};
+        if (::stat(path.c_str(), &opened) != 0)
+            throw EDatabaseError(WithDetail(kCannotOpenText, path, "o arquivo não existe"));
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+        // Where SQLite found it, whole: the current folder may change while it is open.
+        const char* full = sqlite3_db_filename(db_, "main");
+        openedPath_ = full && *full ? full : path;
         // SQLite quietly opens a write-protected file for reading only; every later
         // change would fail, so say it now.
         if (!options.ReadOnly && sqlite3_db_readonly(db_, "main") == 1)
@@ -141,6 +170,20 @@ void TDatabase::QuickCheck()
         violations.push_back(line);
     }
     ruleViolations_ = std::move(violations);
+}
+
+void TDatabase::RequireFileForWriting() const
+{
+    // With the write-ahead journal SQLite goes on writing through its open handle into a
+    // file that was removed, moved or write-protected since: the save would look done and
+    // be lost, or change a file the user protected.
+    struct stat st {};
+    if (::stat(openedPath_.c_str(), &st) != 0)
+        throw EDatabaseError(NotSaved(kGoneText, path_, kRetryText));
+    if (st.st_dev != device_ || st.st_ino != inode_)
+        throw EDatabaseError(NotSaved(kReplacedText, path_, kRestartText));
+    if (WriteProtected(openedPath_, st))
+        throw EDatabaseError(NotSaved(kReadOnlyText, path_, kWritableRetryText));
 }
 
 void TDatabase::UseWalJournal()
@@ -323,10 +366,13 @@ TTransaction::TTransaction(TDatabase& db) : db_(db)
 {
     // Inside an open transaction, a savepoint keeps the inner work undoable on its own.
     nested_ = db.InTransaction();
-    if (nested_)
+    if (nested_) {
         db.Exec("SAVEPOINT mercalis_tx");
-    else
+    } else {
+        if (!db.ReadOnly())
+            db.RequireFileForWriting();
         db.Exec("BEGIN IMMEDIATE");
+    }
 }
 
 TTransaction::~TTransaction()

@@ -6,6 +6,8 @@
 #include "base/ansistring.h"
 #include "base/errors.h"
 
+#include <sys/types.h>
+
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -72,6 +74,9 @@ public:
     const std::vector<std::string>& RuleViolations() const { return ruleViolations_; }
 
     void UseWalJournal();
+    // Raises EDatabaseError, before anything is written, when the file at Path() is gone,
+    // is another file than the one opened, or has been write-protected since.
+    void RequireFileForWriting() const;
 
     // PRAGMA user_version.
     int SchemaVersion();
@@ -108,6 +113,9 @@ private:
     std::uint64_t stamp_ = 0;
     std::int64_t dataVersion_ = -1;
     std::string path_;
+    std::string openedPath_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     bool readOnly_ = false;
     std::vector<std::string> ruleViolations_;
 };
@@ -149,7 +157,8 @@ private:
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back when left without Commit (an exception). The
-// write lock is taken at the start, so a busy database fails here, before any change.
+// file is checked and the write lock taken at the start, so a file gone or protected and
+// a busy database fail here, before any change.
 class TTransaction {
 public:
     explicit TTransaction(TDatabase& db);

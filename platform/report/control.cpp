@@ -46,10 +46,9 @@ int TRlReportControl::IndexOfControl(const TRlReportControl* child) const
 
 TRlCustomReport* TRlReportControl::Report() const
 {
-    for (TRlReportControl* p = parent_; p; p = p->parent_)
-        if (auto* report = dynamic_cast<TRlCustomReport*>(p))
-            return report;
-    return nullptr;
+    // The report answers for itself, so no parent needs a type test: printables ask for
+    // their report several times in every print.
+    return parent_ ? parent_->Report() : nullptr;
 }
 
 void TRlReportControl::GetChildren(const std::function<void(TComponent*)>& proc, const TComponent* root) const

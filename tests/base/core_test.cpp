@@ -5,6 +5,8 @@
 #include "base/rounding.h"
 #include "base/streams.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -102,6 +104,51 @@ TEST(Streams, MemoryAndFile)
         EXPECT_EQ(e.Message(), "Cannot create file " + (dir / "no/such/x.bin").string());
     }
     std::filesystem::remove_all(dir);
+}
+
+// The spool gives back exactly what was written, in memory or past its limit in an
+// unnamed file that leaves nothing in the folder; a folder that cannot take the file
+// sends it to the system's temporary folder.
+TEST(Streams, SpoolKeepsEveryByteWhereverItIsHeld)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string data;
+    for (int i = 0; i < 50000; ++i)
+        data += char('A' + i * 7 % 26);
+    struct TCase {
+        const char* name;
+        std::string folder;
+        std::size_t limit;
+        bool spilled;
+    } cases[] = {
+        {"under the limit", dir.path().toStdString(), data.size() + 1, false},
+        {"exactly at the limit", dir.path().toStdString(), data.size(), false},
+        {"past the limit", dir.path().toStdString(), 1000, true},
+        {"spilled at the first byte", dir.path().toStdString(), 0, true},
+        {"missing folder", dir.filePath("no/such").toStdString(), 1000, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSpoolStream spool(c.folder, c.limit);
+        for (std::size_t at = 0; at < data.size(); at += 777)
+            spool.WriteString(std::string_view(data).substr(at, 777));
+        EXPECT_EQ(spool.Spilled(), c.spilled);
+        EXPECT_EQ(spool.Size(), std::int64_t(data.size()));
+        EXPECT_EQ(spool.Contents(), data);
+        TMemoryStream copy;
+        spool.SaveToStream(copy);
+        EXPECT_EQ(copy.View(), data);
+        // Overwriting in place and reading from a position, as any stream does.
+        spool.SetPosition(10);
+        spool.WriteString("xyz");
+        spool.SetPosition(8);
+        char buf[6];
+        spool.ReadBuffer(buf, 6);
+        EXPECT_EQ(std::string(buf, 6), data.substr(8, 2) + "xyz" + data.substr(13, 1));
+        EXPECT_EQ(spool.Size(), std::int64_t(data.size()));
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 namespace {

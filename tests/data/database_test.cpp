@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,6 +293,89 @@ TEST(DatabaseLock, CreatingTheSchemaUnderAnotherProgramsLockIsReported)
     other.Exec("ROLLBACK");
     TCatalogue store(path);
     EXPECT_EQ(store.Database().SchemaVersion(), catalogue::kSchemaVersion);
+}
+
+// --- the file changing under an open store ---
+
+// What happens to the catalogue file while the program has it open, and how it is put back.
+struct FileChange {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& aside)> apply, undo;
+    const char* message;  // the start of what a save says meanwhile
+};
+
+const FileChange kFileChanges[] = {
+    {"made read-only", [](const std::string& p, const std::string&) { ASSERT_EQ(::chmod(p.c_str(), 0444), 0); },
+     [](const std::string& p, const std::string&) { ASSERT_EQ(::chmod(p.c_str(), 0644), 0); },
+     "O arquivo do banco de dados é somente para leitura"},
+    // Moved to the trash and restored from it: the same file leaves and comes back.
+    {"removed", [](const std::string& p, const std::string& a) { ASSERT_EQ(::rename(p.c_str(), a.c_str()), 0); },
+     [](const std::string& p, const std::string& a) { ASSERT_EQ(::rename(a.c_str(), p.c_str()), 0); },
+     "O arquivo do banco de dados foi apagado ou movido"},
+    // Another file put in its place is not ours to write into unchecked.
+    {"replaced by another file",
+     [](const std::string& p, const std::string& a) {
+         ASSERT_EQ(::rename(p.c_str(), a.c_str()), 0);
+         WriteBytes(p, ReadBytes(a));
+     },
+     [](const std::string& p, const std::string& a) { ASSERT_EQ(::rename(a.c_str(), p.c_str()), 0); },
+     "O arquivo do banco de dados foi substituído por outro"},
+};
+
+TEST(DatabaseFileChanged, ASaveIsRefusedClearlyKeepsTheEditAndSucceedsOnceTheFileIsBack)
+{
+    for (const FileChange& change : kFileChanges) {
+        SCOPED_TRACE(change.name);
+        StoreFolder dir;
+        const std::string path = dir.Path("cat.db");
+        const std::string aside = dir.Path("aside.db");
+        TCatalogue store(path);
+        auto products = store.Products();
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString("A1");
+        products->Post();
+
+        change.apply(path, aside);
+        products->Edit();
+        products->FieldByName("Descricao").SetAsString("Caneca");
+        try {
+            products->Post();
+            ADD_FAILURE() << "saved";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(AnsiToUtf8(e.Message()).rfind(change.message, 0), 0u) << AnsiToUtf8(e.Message());
+        }
+        EXPECT_EQ(products->State(), TDataSetState::dsEdit);
+        EXPECT_EQ(products->FieldByName("Descricao").AsString(), "Caneca");
+        // Nor does the all-at-once print flag reach the file.
+        EXPECT_THROW(store.SetAllPrintFlags(false), EDatabaseError);
+
+        change.undo(path, aside);
+        products->Post();
+        EXPECT_EQ(products->State(), TDataSetState::dsBrowse);
+        store.SetAllPrintFlags(false);
+        TCatalogue again(path);
+        auto stored = again.Products();
+        EXPECT_EQ(stored->FieldByName("Descricao").AsString(), "Caneca");
+        EXPECT_EQ(stored->FieldByName("Imprimir").AsString(), "False");
+    }
+}
+
+TEST(DatabaseFileChanged, AFileOpenedByARelativeNameIsStillFoundAfterTheCurrentFolderChanges)
+{
+    StoreFolder dir;
+    const std::string folder = dir.Path("");
+    char before[PATH_MAX];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    TCatalogue store("relative.db");
+    // The HTML writer changes the current folder for its pictures.
+    ASSERT_EQ(::chdir("/"), 0);
+    auto products = store.Products();
+    products->Insert();
+    products->FieldByName("Referencia").SetAsString("A1");
+    EXPECT_NO_THROW(products->Post());
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(TCatalogue(dir.Path("relative.db")).Products()->RecordCount(), 1);
 }
 
 // --- a process dying inside a transaction ---

@@ -25,6 +25,8 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -583,6 +585,42 @@ TEST_F(ProductWindowTest, AnotherProgramHoldingTheFileShowsTheStoresMessageAndNo
     Settle();
     SetCurrentCatalogue(store.get());
     EXPECT_EQ(store->Products()->FieldByName("Descricao").AsString(), "depois");
+}
+
+TEST_F(ProductWindowTest, AFileMadeReadOnlyOrRemovedMeanwhileIsToldAndTheTypedRecordWaitsForTheRetry)
+{
+    const std::string aside = dir.filePath("aside.db").toStdString();
+    struct Case {
+        const char* name;
+        std::function<void()> apply, undo;
+        const char* message;
+    } cases[] = {
+        {"made read-only", [&] { ::chmod(path.c_str(), 0444); }, [&] { ::chmod(path.c_str(), 0644); },
+         "O arquivo do banco de dados é somente para leitura"},
+        {"removed", [&] { ::rename(path.c_str(), aside.c_str()); }, [&] { ::rename(aside.c_str(), path.c_str()); },
+         "O arquivo do banco de dados foi apagado ou movido"},
+    };
+    TCadProdutos* w = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ToolButton3->Click();
+        Type(w->EditRef, QString::fromUtf8(c.name).left(10));
+        Type(w->EditDesc, "digitado");
+        c.apply();
+        AsFromQt([&] { w->ToolButton10->Click(); });
+        EXPECT_EQ(LastMessage().rfind(c.message, 0), 0u) << LastMessage();
+        EXPECT_TRUE(w->Panel->Enabled());
+        EXPECT_EQ(w->EditDesc->LineEdit()->text().toStdString(), "digitado");
+        c.undo();
+        EXPECT_TRUE(StoredReferences().empty()) << "nothing half written";
+        w->ToolButton10->Click();
+        EXPECT_FALSE(w->Panel->Enabled());
+        ASSERT_EQ(StoredReferences(), std::vector<std::string>{QString::fromUtf8(c.name).left(10).toStdString()});
+        messages().reply = mrYes;
+        w->ToolButton7->Click();  // leaves the next case an empty catalogue
+        messages().reply = mrOk;
+        ASSERT_TRUE(StoredReferences().empty());
+    }
 }
 
 TEST_F(ProductWindowTest, BecomingTheActiveWindowShowsWhatAnotherWindowSaved)

@@ -6,6 +6,7 @@
 #include "ui/actions/menus.h"
 #include "ui/actions/router.h"
 #include "ui/actions/shortcut.h"
+#include "ui/controls/comctrls.h"
 #include "ui/controls/stdctrls.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -244,6 +246,43 @@ TEST(ActionLinks, ClientsFollowTheActionExceptWhatTheySetThemselves)
     EXPECT_EQ(item->QtAction()->text(), "&Produtos\tCtrl+P");
     delete a;
     EXPECT_EQ(item->Action(), nullptr);
+}
+
+TEST(ActionLinks, AToolButtonKeepsWhatItSetItselfWhenItsActionChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TToolButton*)> setOwn;
+        std::function<void(TAction*)> changeAction;
+        std::function<bool(TToolButton*)> kept;
+    };
+    const Case cases[] = {
+        {"caption", [](TToolButton* b) { b->SetCaption("Meu"); },
+         [](TAction* a) { a->SetCaption("&Outro"); }, [](TToolButton* b) { return b->Caption() == "Meu"; }},
+        {"hint", [](TToolButton* b) { b->SetHint("Minha dica"); },
+         [](TAction* a) { a->SetHint("Outra|Longa"); }, [](TToolButton* b) { return b->Hint() == "Minha dica"; }},
+        {"enabled", [](TToolButton* b) { b->SetEnabled(false); },
+         [](TAction* a) { a->SetEnabled(true); a->SetCaption("x"); }, [](TToolButton* b) { return !b->Enabled(); }},
+        {"visible", [](TToolButton* b) { b->SetVisible(false); },
+         [](TAction* a) { a->SetVisible(true); a->SetCaption("x"); }, [](TToolButton* b) { return !b->Visible(); }},
+    };
+    for (const Case& c : cases) {
+        TUiTestEnvironment env;
+        auto* a = new TAction(env.main);
+        a->SetCaption("&Produtos");
+        a->SetHint("Cadastro de Produtos|Registro dos produtos");
+        auto* bar = new TToolBar(env.main);
+        bar->SetParent(env.main);
+        auto* button = new TToolButton(env.main);
+        button->SetParent(bar);
+        button->SetAction(a);
+        EXPECT_EQ(button->Caption(), "&Produtos") << c.what;
+        c.setOwn(button);
+        c.changeAction(a);
+        EXPECT_TRUE(c.kept(button)) << c.what << " set on the button stays";
+        if (std::string(c.what) != "caption")
+            EXPECT_EQ(button->Caption(), a->Caption()) << c.what << ": the rest still follows";
+    }
 }
 
 TEST(HintRouting, TheLongHintUnderTheMouseOrOfTheNearestParentReachesPanelZero)

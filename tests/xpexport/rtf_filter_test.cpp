@@ -36,8 +36,8 @@ TRtfReading ExpectSoundRtf(const std::string& doc)
 // The body the filter has gathered so far.
 std::string Body(TXpRTFFilter& f)
 {
-    auto* mem = dynamic_cast<TMemoryStream*>(f.OutStream.get());
-    return mem ? std::string(mem->View()) : std::string();
+    auto* body = dynamic_cast<TSpoolStream*>(f.OutStream.get());
+    return body ? body->Contents() : std::string();
 }
 
 TXpTextRec Item(long double x, long double width, TAlignment a, TFontStyles style = {})

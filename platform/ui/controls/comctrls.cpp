@@ -152,6 +152,30 @@ void TToolButton::SetImageIndex(int i)
     UpdateLook();
 }
 
+void TToolButton::CaptionChanged()
+{
+    ownCaption_ = !fromAction_;
+    UpdateLook();
+}
+
+void TToolButton::HintChanged()
+{
+    ownHint_ = !fromAction_;
+    UpdateLook();
+}
+
+void TToolButton::EnabledChanged()
+{
+    ownEnabled_ = !fromAction_;
+    TControl::EnabledChanged();
+}
+
+void TToolButton::SetVisible(bool on)
+{
+    ownVisible_ = !fromAction_;
+    TControl::SetVisible(on);
+}
+
 void TToolButton::SetAction(TAction* action)
 {
     LinkAction(action_, action);

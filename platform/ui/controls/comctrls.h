@@ -47,10 +47,13 @@ public:
     void ActionChanged(TAction* action) override;
     void ActionGone(TAction* action) override;
     void SetParent(TControl* parent) override;
+    void SetVisible(bool on) override;
 
 protected:
-    void CaptionChanged() override { UpdateLook(); }
-    void HintChanged() override { UpdateLook(); }
+    // What is set on the button itself stays when its action changes.
+    void CaptionChanged() override;
+    void HintChanged() override;
+    void EnabledChanged() override;
     bool MouseClicks() const override { return false; }
 
 private:

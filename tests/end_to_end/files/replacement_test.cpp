@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -138,6 +141,32 @@ TEST_F(FileReplacement, ADeviceIsWrittenInPlaceNeverReplaced)
     ASSERT_EQ(::stat(Path("null").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(Entries(dir.path()), QStringList{"null"});
+}
+
+TEST_F(FileReplacement, WhatAKilledWriterLeftGoesWithTheNextFileInItsFolderButALiveWritersFileStays)
+{
+    const QString folder = dir.path();
+    const char* abandoned = ".out.bin.k2v9x0aa.part";
+    const char* live = ".out.bin.7hq3m1zz.part";
+    // Names that are not ours, however alike.
+    const QStringList others = {".notes.part", "out.bin.k2v9x0aa.part", ".out.bin.K2V9X0AA.part", ".out.bin.k2v9x.part"};
+    Put(folder + "/" + abandoned, "half");
+    Put(folder + "/" + live, "writing");
+    for (const QString& name : others)
+        Put(folder + "/" + name, "mine");
+    const int held = ::open((folder + "/" + live).toStdString().c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    TReplacingFileStream f(Path("other.txt"));
+    f.WriteString("new");
+    f.Commit();
+    ::close(held);
+
+    QStringList expected = others;
+    expected << live << "other.txt";
+    expected.sort();
+    EXPECT_EQ(Entries(folder), expected);
 }
 
 TEST(FileNameParts, CharactersNotBytesAreDroppedFromTheEnd)

@@ -160,6 +160,16 @@ TEST_F(PinnedOutputs, SampleReportInEveryFormat)
     ExpectPinned("sample");
 }
 
+// The sample's pictures are put together from grey ones; each must be the picture drawn
+// on its own background, byte for byte (the colour carries into green and blue as records
+// go on, so seeds around the carries are among them).
+TEST(SamplePictures, AreThePicturesDrawnOnTheirBackgrounds)
+{
+    for (int seed : {0, 1, 2, 15, 16, 17, 255, 256, 4095, 4096, 4097, 6143, 9999, 10000, 65535, 65536})
+        EXPECT_EQ(SamplePictureBytes(seed), DrawnSamplePictureBytes(TColor(0x00A05020 + seed * 0x10)))
+            << "seed " << seed;
+}
+
 TEST_F(PinnedOutputs, DemoCatalogueSheetsAndLetterheadInEveryFormat)
 {
     auto store = DemoCatalogue(7);
