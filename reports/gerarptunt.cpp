@@ -12,7 +12,6 @@
 #include "ui/app/application.h"
 #include "ui/app/registry.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 TGeraRpt* GeraRpt = nullptr;
@@ -38,7 +37,7 @@ private:
     void Show()
     {
         panel_.Repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        Application().ProcessSystemEvents();
     }
     TPanel& panel_;
     TProgressBar& bar_;
@@ -91,7 +90,17 @@ void TGeraRpt::BindComponents()
     }
 }
 
-void TGeraRpt::FormClose(TObject*, TCloseAction& Action) { CloseChild(jaGeraRpt, Action); }
+void TGeraRpt::FormClose(TObject*, TCloseAction& Action)
+{
+    // The progress steps let the window system's events through, a close request among
+    // them; freeing the window now would pull the panel from under the export.
+    if (exporting_) {
+        closeWhenDone_ = true;
+        Action = caNone;
+        return;
+    }
+    CloseChild(jaGeraRpt, Action);
+}
 
 void TGeraRpt::GerarClick(TObject*)
 {
@@ -110,6 +119,7 @@ void TGeraRpt::ExportButClick(TObject*)
         return;
     Application().SetCursor(crHourGlass);
     TMarkedSheetsResult result;
+    exporting_ = true;
     try {
         Panel1->Show();
         ProgressBar->SetPosition(0);
@@ -127,10 +137,13 @@ void TGeraRpt::ExportButClick(TObject*)
         // The cursor and the panel come back also when the writer raises its error.
         Application().SetCursor(crDefault);
         Panel1->Hide();
+        exporting_ = false;
+        CloseIfAsked();
         throw;
     }
     Application().SetCursor(crDefault);
     Panel1->Hide();
+    exporting_ = false;
 
     switch (result.Outcome) {
     case TMarkedSheetsOutcome::Written:
@@ -144,6 +157,15 @@ void TGeraRpt::ExportButClick(TObject*)
         break;
     case TMarkedSheetsOutcome::Failed:
         break;  // the writer has said why
+    }
+    CloseIfAsked();
+}
+
+void TGeraRpt::CloseIfAsked()
+{
+    if (closeWhenDone_) {
+        closeWhenDone_ = false;
+        Close();
     }
 }
 

@@ -27,7 +27,8 @@ public:
     AnsiString FormResource() const override { return kFormResource; }
     void BindComponents() override;
 
-    // The child close rule: freed, registry entry cleared.
+    // The child close rule: freed, registry entry cleared. While the export runs the
+    // window stays and closes once the export is done.
     void FormClose(TObject* Sender, TCloseAction& Action);
     // Previews the marked products' sheets; returns when that preview closes.
     void GerarClick(TObject* Sender);
@@ -53,7 +54,12 @@ public:
 
 private:
     void SetAllFlags(bool print);
+    // A close asked for during the export, done now that it is over.
+    void CloseIfAsked();
 
+    // The export uses the panel and the bar of this window until it returns.
+    bool exporting_ = false;
+    bool closeWhenDone_ = false;
     std::unique_ptr<TDataSet> products_;
     std::unique_ptr<TDataSource> source_;
 };

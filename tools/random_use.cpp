@@ -313,7 +313,9 @@ private:
     // and an action may sit in a nested wait (a preview) that the next steps must drive.
     void Next()
     {
-        QTimer::singleShot(0, this, [this] { Step(); });
+        // A real timer (1 ms), not a posted call: the posted events an action delivers at
+        // its end must not run the next step inside this one.
+        QTimer::singleShot(1, this, [this] { Step(); });
     }
 
     void Step()
@@ -333,9 +335,12 @@ private:
             return;
         }
         Next();
-        // The hourglass without a preview: the program is busy (a generation, an export)
-        // and takes no user input until it is done; the steps wait as a user's clicks would.
-        if (Application().Cursor() == crHourGlass && TRlPreviewWindow::ShownWindows().empty())
+        // A job in a handler lets only the window system's events through: a user's clicks
+        // and keys wait until it is done, and so do the steps.
+        if (Application().HoldingUserInput())
+            return;
+        // A modal window shows while pages are made: a user mostly waits for it.
+        if (QApplication::activeModalWidget() && !Chance(1))
             return;
         // Inside a nested wait (a preview's, a message loop of a window) only so deep.
         if (depth_ >= kMaxNesting) {
@@ -401,8 +406,7 @@ private:
             std::fprintf(stderr, "  window: before %d rows on %lld, now %d rows on %lld, state %d\n", before.count,
                          static_cast<long long>(before.key), ds.RecordCount(), static_cast<long long>(ds.Key()),
                          int(ds.State()));
-        if (ds.State() != TDataSetState::dsBrowse)
-            return;
+        // A deletion counts whatever the window does next (a new record begun at once).
         const bool deletedLike =
             before.hadWindow && ds.RecordCount() == before.count - 1 && before.key && ds.Key() != before.key;
         // Steps run inside this one's action changed the window too: whether this action
@@ -415,6 +419,8 @@ private:
                 std::fprintf(stderr, "  deleted %lld\n", static_cast<long long>(before.key));
             model_.saved.erase(before.key);
         }
+        if (ds.State() != TDataSetState::dsBrowse)
+            return;
         if (!ds.IsEmpty() && ds.Key()) {
             TRecord shown = ReadCurrent(ds);
             auto& held = model_.saved[ds.Key()];
@@ -457,6 +463,12 @@ private:
             {Qt::Key_F4, Qt::ControlModifier}, {Qt::Key_Space, Qt::NoModifier},
             {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Insert, Qt::NoModifier},
         };
+        // A modal window (the report pack's progress) takes the user's input alone.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ActOnModal(modal);
+            QCoreApplication::sendPostedEvents();
+            return;
+        }
         const int kind = Pick(100);
         if (kind < 30) {
             const auto& [key, mods] = kShortcuts[Pick(int(std::size(kShortcuts)))];
@@ -507,6 +519,27 @@ private:
             Application().Idle();
         }
         QCoreApplication::sendPostedEvents();
+    }
+
+    static void ActOnModal(QWidget* modal)
+    {
+        if (Chance(20)) {
+            std::vector<QWidget*> buttons;
+            for (QWidget* w : modal->findChildren<QWidget*>())
+                if (w->isVisible() && w->isEnabled() && w->inherits("QAbstractButton"))
+                    buttons.push_back(w);
+            if (buttons.empty())
+                return;
+            QWidget* b = buttons[size_t(Pick(int(buttons.size())))];
+            Note(std::string("click in modal ") + b->metaObject()->className());
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else {
+            static const int kKeys[] = {Qt::Key_F, Qt::Key_T, Qt::Key_P, Qt::Key_E, Qt::Key_F4};
+            const int key = kKeys[Pick(int(std::size(kKeys)))];
+            Note("key in modal " + std::to_string(key));
+            QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        }
     }
 
     // What a user of a record window mostly does: its tool buttons and its fields.

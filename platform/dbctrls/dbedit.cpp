@@ -54,6 +54,11 @@ TDBEdit::TDBEdit(TComponent* owner) : TEdit(owner)
 
 TDBEdit::~TDBEdit()
 {
+    // The focus leaves the box as its widget goes, after this part of it is gone: the
+    // filter must not reach it then, and nothing of a window being freed is written.
+    LineEdit()->removeEventFilter(filter_);
+    delete filter_;
+    filter_ = nullptr;
     link_.SetDataSource(nullptr);
 }
 

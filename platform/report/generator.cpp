@@ -273,9 +273,11 @@ void TRlCustomReport::Generate(TRlPrinter& printer, TRlExportFilter* filter)
             r.filter_ = nullptr;
             r.exporting_ = false;
             r.generating_ = false;
+            r.passProgress_ = nullptr;
         }
     } state{*this};
     generating_ = true;
+    passProgress_ = showProgress_ && ProgressObserver() ? ProgressObserver() : QuietPassObserver();
     current_ = &printer;
     filter_ = filter;
     exporting_ = filter != nullptr;

@@ -12,6 +12,7 @@ namespace {
 
 IRlPreviewService* gPreviewService = nullptr;
 IRlProgressObserver* gProgressObserver = nullptr;
+IRlProgressObserver* gQuietPassObserver = nullptr;
 
 struct TPaperDimensions {
     TRlPaperSize Size;
@@ -33,6 +34,8 @@ void SetPreviewService(IRlPreviewService* service) { gPreviewService = service; 
 IRlPreviewService* PreviewService() { return gPreviewService; }
 void SetProgressObserver(IRlProgressObserver* observer) { gProgressObserver = observer; }
 IRlProgressObserver* ProgressObserver() { return gProgressObserver; }
+void SetQuietPassObserver(IRlProgressObserver* observer) { gQuietPassObserver = observer; }
+IRlProgressObserver* QuietPassObserver() { return gQuietPassObserver; }
 
 // --- Page setup --------------------------------------------------------------------------
 

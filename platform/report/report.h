@@ -136,6 +136,11 @@ public:
 void SetProgressObserver(IRlProgressObserver* observer);
 IRlProgressObserver* ProgressObserver();
 
+// Told of the passes that show no progress window (ShowProgress False, or none installed),
+// so a long one still lets the program answer between its pages (platform/ui supplies it).
+void SetQuietPassObserver(IRlProgressObserver* observer);
+IRlProgressObserver* QuietPassObserver();
+
 class TRlCustomReport : public TRlReportControl {
 public:
     explicit TRlCustomReport(TComponent* owner = nullptr);
@@ -234,13 +239,13 @@ public:
 private:
     friend class TRlPageGenerator;
     void Generate(TRlPrinter& printer, TRlExportFilter* filter);
-    // The progress window while ShowProgress is True, then the pass observer.
+    // The progress window (or, without one, the quiet observer), then the pass observer.
+    // The choice is made when the pass starts, so each observer sees a whole pass.
     template <class F>
     void NotifyObservers(F&& fn)
     {
-        if (showProgress_)
-            if (IRlProgressObserver* observer = ProgressObserver())
-                fn(*observer);
+        if (passProgress_)
+            fn(*passProgress_);
         if (passObserver_)
             fn(*passObserver_);
     }
@@ -273,6 +278,7 @@ private:
     int printY_ = 0;
     TObject* currentPreview_ = nullptr;
     IRlProgressObserver* passObserver_ = nullptr;
+    IRlProgressObserver* passProgress_ = nullptr;
 };
 
 class TRlReport : public TRlCustomReport {

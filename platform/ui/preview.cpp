@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -322,6 +323,11 @@ void TRlPreviewWindow::Build()
 
 void TRlPreviewWindow::FormClose(TObject*, TCloseAction& action)
 {
+    if (exporting_) {
+        closeWhenDone_ = true;
+        action = caNone;
+        return;
+    }
     action = freeOnClose_ ? caFree : caHide;
 }
 
@@ -546,6 +552,16 @@ void TRlPreviewWindow::SaveAs(int filterIndex, const FilePath& fileName)
     // The class reference is copied first: the pass may change the library.
     const TRlExportFilterClass cls = lib[filterIndex - 2].ExportFilterClass;
     TCursorGuard wait(crHourGlass);
+    struct TExporting {
+        TRlPreviewWindow& w;
+        ~TExporting()
+        {
+            w.exporting_ = false;
+            if (std::exchange(w.closeWhenDone_, false))
+                w.Close();
+        }
+    } exporting{*this};
+    exporting_ = true;
     ExportReport(*report_, cls, fileName);
 }
 
@@ -644,7 +660,9 @@ public:
     }
 };
 
-// A small window with the page being generated and a Cancel button.
+// A small window with the page being generated and a Cancel button. It holds the other
+// windows back while it shows: only Cancel answers the user, so no other handler (a
+// second generation, a window closed) runs in the middle of the pages.
 class ProgressWindow : public IRlProgressObserver {
 public:
     void GenerationStarted(TRlCustomReport* report) override
@@ -653,6 +671,7 @@ public:
             window_ = new QWidget(nullptr, Qt::Dialog);
             window_->setWindowTitle("Relato");
             window_->setAttribute(Qt::WA_DeleteOnClose);
+            window_->setWindowModality(Qt::ApplicationModal);
             auto* layout = new QVBoxLayout(window_);
             label_ = new QLabel("Generating...", window_);
             layout->addWidget(label_);
@@ -692,12 +711,22 @@ private:
     int depth_ = 0;
 };
 
+// A pass without the progress window still lets the window system's events through
+// between its pages, so a long one paints and answers; the user's input waits.
+class QuietPass : public IRlProgressObserver {
+public:
+    void GenerationStarted(TRlCustomReport*) override { Application().ProcessSystemEvents(); }
+    void PageStarted(TRlCustomReport*, int) override { Application().ProcessSystemEvents(); }
+};
+
 } // namespace
 
 void InstallRelatoWindows()
 {
     static PreviewWindowService preview;
     static ProgressWindow progress;
+    static QuietPass quiet;
     SetPreviewService(&preview);
     SetProgressObserver(&progress);
+    SetQuietPassObserver(&quiet);
 }

@@ -104,6 +104,10 @@ private:
     TPreviewZoomMode zoomMode_ = TPreviewZoomMode::WholePage;
     int zoomPercent_ = 100;
     bool freeOnClose_ = false;
+    // An export pass lets the window system's events through, a close request among
+    // them: the window closes once the pass is over.
+    bool exporting_ = false;
+    bool closeWhenDone_ = false;
     TActionList* actions_ = nullptr;
     TToolBar* toolBar_ = nullptr;
     TImageList* images_ = nullptr;
@@ -121,5 +125,6 @@ private:
 // Writes Relato's own page file: the stored pages of a printer.
 void SaveRelatoPageFile(const TRlPrinter& printer, const FilePath& fileName);
 
-// Installs the preview window and the progress window as Relato's services.
+// Installs the preview window, the progress window and the quiet passes' event handling
+// as Relato's services.
 void InstallRelatoWindows();

@@ -50,7 +50,8 @@ struct DBEditTest : ::testing::Test {
     }
     void TearDown() override
     {
-        nome->SetDataSource(nullptr);
+        if (nome)
+            nome->SetDataSource(nullptr);
         cidade->SetDataSource(nullptr);
     }
 };
@@ -72,6 +73,19 @@ TEST_F(DBEditTest, LeavingTheBoxWritesTheEntryAndEscTakesItBack)
     TCatalogue again(dir.filePath("c.db").toStdString());
     EXPECT_EQ(again.Company()->FieldByName("Nome").AsString(), "Olaria");
     EXPECT_EQ(again.Company()->FieldByName("Cidade").AsString(), "");
+}
+
+// A window freed while one of its boxes has the focus: the focus leaves the box while its
+// widget goes, and must not reach the half-destroyed box (the sanitizers catch the call).
+TEST_F(DBEditTest, ABoxFreedWithTheFocusWritesNothingAsItGoes)
+{
+    nome->LineEdit()->setFocus();
+    TypeKeys(nome->LineEdit(), "Olaria");
+    ASSERT_TRUE(nome->LineEdit()->hasFocus());
+    delete nome;
+    nome = nullptr;
+    EXPECT_EQ(company->FieldByName("Nome").AsString(), "");
+    EXPECT_TRUE(env.messages.shown.empty());
 }
 
 TEST_F(DBEditTest, ATextOutsideWindows1252IsKeptWhole)

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -486,4 +487,32 @@ TEST_F(GeraRptTest, WriteErrorDuringTheExportIsShownAndLeavesTheWindowUsable)
     EXPECT_FALSE(GeraRpt->Panel1->Visible());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
     EXPECT_EQ(Application().StatusText(), "");
+}
+
+// The progress steps let the window system's events through; a close request among them
+// waits for the export, which finishes with the window's panel, then the window closes.
+TEST_F(GeraRptTest, ClosingTheWindowDuringItsExportClosesItAfterTheExport)
+{
+    Open(7);
+    const std::string pdf = cat.Path("produto.pdf");
+    env.dialogs.answers.push_back({true, pdf});
+    bool openOnTheNextStep = false;
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        asked = true;
+        GeraRpt->Close();
+        QTimer::singleShot(0, [&] {
+            openOnTheNextStep = JanelasAbertas[jaGeraRpt] && GeraRpt->Panel1->Visible();
+        });
+    });
+    GeraRpt->ExportBut->Click();
+
+    ASSERT_TRUE(asked) << "the export let no event through";
+    EXPECT_TRUE(openOnTheNextStep);
+    EXPECT_EQ(Application().StatusText(), Utf8ToAnsi("3 fichas exportadas para " + pdf));
+    EXPECT_EQ(sheets::InfoField(sheets::Run("pdfinfo", {QString::fromStdString(pdf)}), "Pages"), "3");
+    EXPECT_EQ(Application().Cursor(), crDefault);
+    EXPECT_FALSE(JanelasAbertas[jaGeraRpt]) << "the close asked for is done";
+    DeliverPostedEvents();
+    EXPECT_EQ(env.main->MDIChildCount(), 0);
 }

@@ -467,6 +467,26 @@ TEST_F(ShellTest, CtrlFPrintsEveryProductAlsoWhileThePreviewOfTheMarkedOnesIsOpe
     RptFichaProd->SetOnlyMarked(false);
 }
 
+// While the pages are made only the progress window answers: Ctrl+F typed into the main
+// window meanwhile is held back instead of meeting the generation under way.
+TEST_F(ShellTest, TheMainWindowTakesNoKeysWhileTheSheetsAreGenerated)
+{
+    RptFichaProd->RlFichaProd->SetShowProgress(true);
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        typed = true;
+        QTest::keyClick(Princ->Widget()->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    });
+    WhenPreviews(1, [&] {
+        for (TRlPreviewWindow* w : TRlPreviewWindow::ShownWindows())
+            w->Close();
+    });
+    Princ->ActRelFichaProduto->Execute();
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(env->messages.shown.empty()) << AnsiToUtf8(env->messages.shown.empty() ? "" : env->messages.shown[0].text);
+    EXPECT_EQ(Application().Cursor(), crDefault);
+}
+
 TEST_F(ShellTest, ClosingTheMainWindowEndsEverythingWithoutTheChildrensCloseHandlers)
 {
     OpenOrShow(jaSobre, Sobre);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,15 +122,27 @@ protected:
 
 } // namespace
 
+// Runs fn once `count` preview windows show (the pages are made first, and making them
+// lets the window system's events through).
+void WhenPreviews(size_t count, std::function<void()> fn)
+{
+    QTimer::singleShot(20, [count, fn] {
+        if (PreviewWindows().size() == count)
+            fn();
+        else
+            WhenPreviews(count, fn);
+    });
+}
+
 TEST_F(PreviewTest, ALaterPreviewOfTheSameReportEndsTheEarlierWait)
 {
     Fixture f(2);
     std::vector<std::string> returned;
     TRlPreviewWindow* first = nullptr;
-    QTimer::singleShot(20, [&] {
+    WhenPreviews(1, [&] {
         ASSERT_EQ(PreviewWindows().size(), 1u);
         first = PreviewWindows()[0];
-        QTimer::singleShot(20, [&] {
+        WhenPreviews(2, [&] {
             auto windows = PreviewWindows();
             ASSERT_EQ(windows.size(), 2u);
             for (auto* w : windows)
@@ -229,6 +242,79 @@ TEST_F(PreviewTest, AnEmptyFileNameSavesNothing)
     UnregisterFilter(FilterClassOf<RecordingFilter>());
     EXPECT_TRUE(g_calls.empty());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A long pass without the progress window still lets the window system's events through
+// between its pages, holding the user's input back; with the progress window only that
+// window answers while the pages are made.
+TEST_F(PreviewTest, PassesLetTheWindowSystemThroughWithTheUserInputHeldOrOnlyTheProgressWindow)
+{
+    RegisterFilter(FilterClassOf<RecordingFilter>());
+    const int entry = ExportFilterLibrary().Count() + 1;
+    struct Case {
+        const char* name;
+        bool showProgress;
+        bool exportPass;
+    } cases[] = {
+        {"generation", false, false},
+        {"export", false, true},
+        {"generation with progress", true, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f(3);
+        f.report->SetShowProgress(c.showProgress);
+        if (c.exportPass)
+            f.report->Prepare();
+        TRlPreviewWindow w(f.report.get());
+        int steps = 0;
+        bool held = false;
+        QWidget* modal = nullptr;
+        std::function<void()> watch = [&] {
+            ++steps;
+            held = Application().HoldingUserInput();
+            modal = QApplication::activeModalWidget();
+            if (steps < 3)
+                QTimer::singleShot(0, watch);
+        };
+        QTimer::singleShot(0, watch);
+        if (c.exportPass)
+            w.SaveAs(entry, TempDir() + "/passo.rec");
+        else
+            f.report->Prepare();
+        EXPECT_GE(steps, 3) << c.name << ": one step per page at least";
+        EXPECT_EQ(held, !c.showProgress) << c.name;
+        EXPECT_EQ(modal != nullptr, c.showProgress) << c.name;
+        QApplication::processEvents();
+    }
+    UnregisterFilter(FilterClassOf<RecordingFilter>());
+}
+
+// An export pass lets a close request through; the window closes once the pass is done.
+TEST_F(PreviewTest, ClosingThePreviewDuringItsExportClosesItAfterThePass)
+{
+    Fixture f(3);
+    f.report->Prepare();
+    RegisterFilter(FilterClassOf<RecordingFilter>());
+    auto* w = new TRlPreviewWindow(f.report.get());
+    w->SetFreeOnClose(true);
+    w->Show();
+    const std::weak_ptr<const void> alive = w->Liveness();
+    bool showingOnTheNextStep = false;
+    QTimer::singleShot(0, [&] {
+        w->Close();
+        QTimer::singleShot(0, [&] { showingOnTheNextStep = !alive.expired() && w->Showing(); });
+    });
+    w->SaveAs(ExportFilterLibrary().Count() + 1, TempDir() + "/fecha.rec");
+    UnregisterFilter(FilterClassOf<RecordingFilter>());
+
+    EXPECT_TRUE(showingOnTheNextStep);
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.back(), "EndExport");
+    ASSERT_FALSE(alive.expired());
+    EXPECT_FALSE(w->Showing()) << "the close asked for is done";
+    for (int i = 0; i < 5 && !alive.expired(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(alive.expired());
 }
 
 TEST_F(PreviewTest, TypeOneWritesThePageFile)

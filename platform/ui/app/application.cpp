@@ -172,6 +172,16 @@ void TApplication::ProcessMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void TApplication::ProcessSystemEvents()
+{
+    ++holdingInput_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{holdingInput_};
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TApplication::HandleMessage()
 {
     QCoreApplication::sendPostedEvents();

@@ -72,6 +72,12 @@ public:
     void ResetTerminated() { terminated_ = false; }
     // Dispatches pending events once (the nested waits of modeless previews use it).
     void ProcessMessages();
+    // A long job inside a handler lets the window system's own events through with this
+    // between its steps: the painting reaches the screen and the desktop sees the program
+    // answer. The user's clicks and keys wait until the job is done.
+    void ProcessSystemEvents();
+    // True inside ProcessSystemEvents: whatever runs now runs in the middle of a job.
+    bool HoldingUserInput() const { return holdingInput_ > 0; }
     // Waits for and dispatches events (at most 50 ms), then runs the idle work.
     void HandleMessage();
     // The idle work: the hint under the mouse becomes the application's hint.
@@ -117,6 +123,7 @@ private:
     std::vector<std::pair<TComponent*, std::weak_ptr<const void>>> forms_;
     int cursor_ = 0;
     bool terminated_ = false;
+    int holdingInput_ = 0;
     bool showHint_ = true;
     AnsiString hint_;
     TNotifyEvent onHint_;

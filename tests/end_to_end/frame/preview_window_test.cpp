@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -201,6 +202,18 @@ TRlPreviewWindow* PreviewOf(const TRlCustomReport* report)
     return nullptr;
 }
 
+// Runs fn once `report`'s preview shows (its pages are made first, and making them lets
+// the window system's events through).
+void WhenPreviewOf(const TRlCustomReport* report, std::function<void()> fn)
+{
+    QTimer::singleShot(0, [report, fn] {
+        if (PreviewOf(report))
+            fn();
+        else
+            WhenPreviewOf(report, fn);
+    });
+}
+
 // Another report's preview opened inside the first one's wait: each call waits for its own
 // report's window, so the inner one returns first and the outer one only when its own
 // window has closed.
@@ -210,9 +223,9 @@ TEST(NestedPreviews, APreviewOfAnotherReportInsideAWaitReturnsFirstAndTheOuterWa
     InstallRelatoWindows();
     Pages sheet(2), letterhead(1);
     std::vector<std::string> log;
-    QTimer::singleShot(0, [&] {
+    WhenPreviewOf(sheet.report.get(), [&] {
         ASSERT_NE(PreviewOf(sheet.report.get()), nullptr);
-        QTimer::singleShot(0, [&] {
+        WhenPreviewOf(letterhead.report.get(), [&] {
             EXPECT_EQ(ShownPreviews().size(), 2u);
             if (auto* w = PreviewOf(letterhead.report.get()))
                 w->Close();
