@@ -1,9 +1,9 @@
 #include "shell/app_startup.h"
 
-#include "dbctrls/classes.h"
+#include "dbctrls/dbctrls_classes.h"
 #include "startup/startup.h"
 #include "ui/app/application.h"
-#include "ui/app/classes.h"
+#include "ui/app/ui_classes.h"
 #include "ui/preview.h"
 #include "xpexport/settings.h"
 

@@ -3,7 +3,7 @@
 // header, detail per record, page footer, summary). A band prints its enabled child
 // printables in index order at the report's current print position.
 #include "graphics/colors.h"
-#include "report/control.h"
+#include "report/rl_control.h"
 #include "report/frame.h"
 #include "report/printables.h"
 

@@ -6,7 +6,7 @@
 #include "graphics/font.h"
 #include "graphics/pen.h"
 #include "report/alignment.h"
-#include "report/control.h"
+#include "report/rl_control.h"
 #include "report/frame.h"
 
 #include <memory>

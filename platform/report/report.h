@@ -5,7 +5,7 @@
 #include "base/set.h"
 #include "graphics/colors.h"
 #include "graphics/font.h"
-#include "report/control.h"
+#include "report/rl_control.h"
 #include "report/frame.h"
 #include "report/rl_export_filter.h"
 

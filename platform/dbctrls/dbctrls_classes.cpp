@@ -1,4 +1,4 @@
-#include "dbctrls/classes.h"
+#include "dbctrls/dbctrls_classes.h"
 
 #include "base/component.h"
 #include "dbctrls/dbcheckbox.h"

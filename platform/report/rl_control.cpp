@@ -1,4 +1,4 @@
-#include "report/control.h"
+#include "report/rl_control.h"
 
 #include "base/errors.h"
 #include "report/report.h"

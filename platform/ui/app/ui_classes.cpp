@@ -1,4 +1,4 @@
-#include "ui/app/classes.h"
+#include "ui/app/ui_classes.h"
 
 #include "ui/actions/actions.h"
 #include "ui/actions/menus.h"
