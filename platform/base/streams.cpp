@@ -142,12 +142,16 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
     return done;
 }
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
+namespace {
+
+// Writes every byte, at the file position (offset -1) or at offset, or throws the error.
+void WriteAll(int fd, const void* buffer, std::int64_t count, std::int64_t offset)
 {
     std::int64_t done = 0;
     auto* p = static_cast<const char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::write(fd_, p + done, size_t(count - done));
+        const ssize_t n = offset < 0 ? ::write(fd, p + done, size_t(count - done))
+                                     : ::pwrite(fd, p + done, size_t(count - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         // A write that moves nothing will not move anything on a retry either.
@@ -157,7 +161,14 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
         }
         done += n;
     }
-    return done;
+}
+
+}  // namespace
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
+{
+    WriteAll(fd_, buffer, count, -1);
+    return count;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
@@ -276,17 +287,7 @@ void TSpoolStream::Spill()
         return;
     }
     fd_ = fd;
-    std::int64_t done = 0;
-    while (done < size_) {
-        const ssize_t n = ::pwrite(fd_, memory_.data() + done, size_t(size_ - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int code = n < 0 ? errno : ENOSPC;
-            throw EInOutError(code, std::strerror(code));
-        }
-        done += n;
-    }
+    WriteAll(fd_, memory_.data(), size_, 0);
     std::vector<std::uint8_t>().swap(memory_);
 }
 
@@ -307,18 +308,7 @@ std::int64_t TSpoolStream::Write(const void* buffer, std::int64_t count)
         }
         std::memcpy(memory_.data() + pos_, buffer, size_t(count));
     } else {
-        std::int64_t done = 0;
-        auto* p = static_cast<const char*>(buffer);
-        while (done < count) {
-            const ssize_t n = ::pwrite(fd_, p + done, size_t(count - done), off_t(pos_ + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int code = n < 0 ? errno : ENOSPC;
-                throw EInOutError(code, std::strerror(code));
-            }
-            done += n;
-        }
+        WriteAll(fd_, buffer, count, pos_);
     }
     pos_ += count;
     size_ = std::max(size_, pos_);
