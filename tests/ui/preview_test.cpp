@@ -1,5 +1,7 @@
 #include "answering_dialogs.h"
 
+#include "record_pages.h"
+
 #include "ui/app/application.h"
 #include "ui/services/dialogs.h"
 #include "ui/preview.h"
@@ -56,30 +58,9 @@ public:
     }
 };
 
-// A report whose detail band prints one label per record, one record per page.
-struct Fixture {
-    explicit Fixture(int records)
-    {
-        report = std::make_unique<TRlReport>();
-        report->SetReportTitle("Amostra");
-        report->SetShowProgress(false);
-        data = std::make_unique<TRlMemoryDataSet>(std::vector<AnsiString>{"Nome"});
-        for (int i = 1; i <= records; ++i)
-            data->AppendRecord({"Registro " + std::to_string(i)});
-        auto* band = new TRlBand(report.get());
-        band->SetParent(report.get());
-        band->SetBandType(rbDetail);
-        band->SetHeightMM(50);
-        band->SetForceNewPage(true);
-        auto* text = new TRlDBText(report.get());
-        text->SetParent(band);
-        text->SetDataSet(data.get());
-        text->SetDataField("Nome");
-        text->SetBoundsMM(10, 10, 80, 6);
-        report->SetDataSet(data.get());
-    }
-    std::unique_ptr<TRlReport> report;
-    std::unique_ptr<TRlMemoryDataSet> data;
+// One record a page, titled.
+struct Fixture : TRecordPages {
+    explicit Fixture(int records) : TRecordPages(records) { report->SetReportTitle("Amostra"); }
 };
 
 std::vector<TRlPreviewWindow*> PreviewWindows()

@@ -1,6 +1,8 @@
 // The preview window as a user meets it: the page fitted into the window when it opens, and
 // printing, where the chosen pages are played back on the printer at its own resolution
 // over the whole sheet (a PDF printer stands in for a real one, read back by poppler).
+#include "record_pages.h"
+
 #include "ui/app/application.h"
 #include "ui/services/dialogs.h"
 #include "ui/preview.h"
@@ -53,30 +55,9 @@ public:
     bool answer = true;
 };
 
-// One record a page; each page holds "Registro n" 10 mm inside the margins.
-struct Pages {
-    explicit Pages(int records)
-    {
-        report = std::make_unique<TRlReport>();
-        report->SetShowProgress(false);
-        data = std::make_unique<TRlMemoryDataSet>(std::vector<AnsiString>{"Nome"});
-        for (int i = 1; i <= records; ++i)
-            data->AppendRecord({"Registro " + std::to_string(i)});
-        auto* band = new TRlBand(report.get());
-        band->SetParent(report.get());
-        band->SetBandType(rbDetail);
-        band->SetHeightMM(50);
-        band->SetForceNewPage(true);
-        auto* text = new TRlDBText(report.get());
-        text->SetParent(band);
-        text->SetDataSet(data.get());
-        text->SetDataField("Nome");
-        text->SetBoundsMM(10, 10, 80, 6);
-        report->SetDataSet(data.get());
-        report->Prepare();
-    }
-    std::unique_ptr<TRlReport> report;
-    std::unique_ptr<TRlMemoryDataSet> data;
+// One record a page, generated.
+struct Pages : TRecordPages {
+    explicit Pages(int records) : TRecordPages(records) { report->Prepare(); }
 };
 
 std::string Poppler(const QString& program, const QStringList& args)
