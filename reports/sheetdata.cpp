@@ -72,6 +72,30 @@ std::string FormatPercent(const TDecimal& value) { return FormatMeasure(value) +
 
 // --- Products ---------------------------------------------------------------------------
 
+namespace {
+
+// The table's names of TProductSheetDataSet::TStored, in its order.
+constexpr const char* kStoredNames[] = {"Referencia", "Foto", "Conteudo", "Largura", "Prof", "Altura",
+                                        "Quantidade", "PesoMaster", "LarguraMaster", "ProfMaster",
+                                        "AlturaMaster", "CustoUnidade", "CustoMaster", "IPI"};
+static_assert(std::size(kStoredNames) == TProductSheetDataSet::sfCount);
+
+}  // namespace
+
+TProductSheetDataSet::TProductSheetDataSet(TDataSet* products) : products_(products)
+{
+    if (products_)
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            fields_[i] = products_->FindField(kStoredNames[i]);
+}
+
+const TField& TProductSheetDataSet::Stored(TStored field) const
+{
+    if (const TField* f = fields_[std::size_t(field)])
+        return *f;
+    return products_->FieldByName(kStoredNames[field]);  // raises: not a product table
+}
+
 const std::vector<AnsiString>& TProductSheetDataSet::ComputedFields()
 {
     static const std::vector<AnsiString> names = {kConteudo, kDimensoes, kQuantidade, kPesoMaster,
@@ -105,10 +129,10 @@ bool TProductSheetDataSet::HasField(const AnsiString& name) const
     return ComputedOrStored(ComputedFields(), products_, name);
 }
 
-void TProductSheetDataSet::Problem(const char* field, const AnsiString& message, bool photo) const
+void TProductSheetDataSet::Problem(TStored field, const AnsiString& message, bool photo) const
 {
-    const TField& f = products_->FieldByName(field);
-    const AnsiString reference = Utf8ToAnsi(products_->FieldByName("Referencia").AsString());
+    const TField& f = Stored(field);
+    const AnsiString reference = Utf8ToAnsi(Stored(sfReferencia).AsString());
     const AnsiString label = Utf8ToAnsi(f.Def().Label);
     for (const TSheetProblem& p : problems_)
         if (p.Referencia == reference && p.Field == label)
@@ -120,30 +144,35 @@ void TProductSheetDataSet::PhotoFailed(const AnsiString& reason)
 {
     if (!products_ || !products_->Active() || products_->Eof())
         return;
-    Problem("Foto", Utf8ToAnsi("não foi possível ler a foto (") + reason + ").", true);
+    Problem(sfFoto, Utf8ToAnsi("não foi possível ler a foto (") + reason + ").", true);
 }
 
-std::optional<TDecimal> TProductSheetDataSet::Decimal(const char* field) const
+std::optional<TDecimal> TProductSheetDataSet::Decimal(TStored field) const
 {
-    const TField& f = products_->FieldByName(field);
+    const TField& f = Stored(field);
     // A blank text (written by another program) is no value, as null is.
-    if (f.IsNull() || Trim(f.AsString()).empty())
+    if (f.IsNull())
         return std::nullopt;
+    const std::string text = f.AsString();
+    if (Trim(text).empty())
+        return std::nullopt;
+    if (auto v = TDecimal::Parse(text))
+        return v;
     try {
-        return f.AsDecimal();
+        return f.AsDecimal();  // raises the field's own message
     } catch (const EConvertError& e) {
         Problem(field, e.Message() + Utf8ToAnsi(" O campo saiu vazio na ficha."), false);
         return std::nullopt;
     }
 }
 
-std::string TProductSheetDataSet::Measure(const char* field) const
+std::string TProductSheetDataSet::Measure(TStored field) const
 {
     const auto v = Decimal(field);
     return v ? FormatMeasure(*v) : std::string();
 }
 
-std::string TProductSheetDataSet::Dimensions(const char* w, const char* d, const char* h) const
+std::string TProductSheetDataSet::Dimensions(TStored w, TStored d, TStored h) const
 {
     const std::string parts[] = {Measure(w), Measure(d), Measure(h)};
     if (parts[0].empty() && parts[1].empty() && parts[2].empty())
@@ -167,18 +196,18 @@ AnsiString TProductSheetDataSet::FieldText(const AnsiString& name) const
     };
     // The computed texts are ASCII but for the values, which are digits and separators.
     if (is(kConteudo))
-        return withUnit(Measure("Conteudo"), "ml");
+        return withUnit(Measure(sfConteudo), "ml");
     if (is(kDimensoes))
-        return Dimensions("Largura", "Prof", "Altura");
+        return Dimensions(sfLargura, sfProf, sfAltura);
     if (is(kQuantidade)) {
-        const auto v = Decimal("Quantidade");
+        const auto v = Decimal(sfQuantidade);
         if (!v)
             return {};
         if (v->Scale() > 0 && v->Rounded(0) != *v) {
-            Problem("Quantidade",
-                    Utf8ToAnsi("\"" + products_->FieldByName("Quantidade").AsString() +
-                               "\" não é um número inteiro válido para o campo " +
-                               products_->FieldByName("Quantidade").Def().Label + ". O campo saiu vazio na ficha."),
+            const TField& f = Stored(sfQuantidade);
+            Problem(sfQuantidade,
+                    Utf8ToAnsi("\"" + f.AsString() + "\" não é um número inteiro válido para o campo " +
+                               f.Def().Label + ". O campo saiu vazio na ficha."),
                     false);
             return {};
         }
@@ -186,19 +215,19 @@ AnsiString TProductSheetDataSet::FieldText(const AnsiString& name) const
         return std::to_string(n) + (n == 1 ? " unidade" : " unidades");
     }
     if (is(kPesoMaster))
-        return withUnit(Measure("PesoMaster"), "g");
+        return withUnit(Measure(sfPesoMaster), "g");
     if (is(kDimensoesMaster))
-        return Dimensions("LarguraMaster", "ProfMaster", "AlturaMaster");
+        return Dimensions(sfLarguraMaster, sfProfMaster, sfAlturaMaster);
     if (is(kCustoUnidade)) {
-        const auto v = Decimal("CustoUnidade");
+        const auto v = Decimal(sfCustoUnidade);
         return v ? FormatMoney(*v) : std::string();
     }
     if (is(kCustoMaster)) {
-        const auto v = Decimal("CustoMaster");
+        const auto v = Decimal(sfCustoMaster);
         return v ? FormatMoney(*v) : std::string();
     }
     if (is(kIPI)) {
-        const auto v = Decimal("IPI");
+        const auto v = Decimal(sfIPI);
         return v ? FormatPercent(*v) : std::string();
     }
     return products_->FieldText(name);
@@ -248,6 +277,23 @@ AnsiString TCompanyDataSet::FieldText(const AnsiString& name) const
 {
     if (Eof() || !Active())
         return {};
+    if (version_ != company_->RecordVersion()) {
+        texts_.clear();
+        version_ = company_->RecordVersion();
+    }
+    for (const auto& [asked, text] : texts_)
+        if (asked == name)
+            return text;
+    AnsiString text = Compute(name);
+    // Report forms name a handful; a caller asking for ever new names is not kept.
+    constexpr std::size_t kKeptTexts = 64;
+    if (texts_.size() < kKeptTexts)
+        texts_.emplace_back(name, text);
+    return text;
+}
+
+AnsiString TCompanyDataSet::Compute(const AnsiString& name) const
+{
     auto is = [&name](const char* field) { return AnsiSameText(name, field); };
     if (is(kEndereco)) {
         AnsiString city = Text("Cidade");

@@ -9,12 +9,16 @@
 #include "data/decimal.h"
 #include "report/rl_dataset.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TDataSet;
+class TField;
 
 // A measure or weight as the sheets write it: its own decimals without trailing zeros,
 // "," for decimals and "." between thousands ("1.234,5", "45", "0,125").
@@ -50,7 +54,7 @@ public:
     static const std::vector<AnsiString>& ComputedFields();
 
     // `products` stays owned by the caller and must outlive this adapter.
-    explicit TProductSheetDataSet(TDataSet* products) : products_(products) {}
+    explicit TProductSheetDataSet(TDataSet* products);
 
     TDataSet* Products() const { return products_; }
 
@@ -73,13 +77,22 @@ public:
     // The current product's photo could not be read (`reason`, the picture's error).
     void PhotoFailed(const AnsiString& reason);
 
+    // The stored fields the computed texts and the problems read.
+    enum TStored {
+        sfReferencia, sfFoto, sfConteudo, sfLargura, sfProf, sfAltura, sfQuantidade, sfPesoMaster,
+        sfLarguraMaster, sfProfMaster, sfAlturaMaster, sfCustoUnidade, sfCustoMaster, sfIPI, sfCount
+    };
+
 private:
-    std::optional<TDecimal> Decimal(const char* field) const;
-    void Problem(const char* field, const AnsiString& message, bool photo) const;
-    std::string Measure(const char* field) const;
-    std::string Dimensions(const char* w, const char* d, const char* h) const;
+    const TField& Stored(TStored field) const;
+    std::optional<TDecimal> Decimal(TStored field) const;
+    void Problem(TStored field, const AnsiString& message, bool photo) const;
+    std::string Measure(TStored field) const;
+    std::string Dimensions(TStored w, TStored d, TStored h) const;
 
     TDataSet* products_;
+    // Found once: the report asks for them on every sheet.
+    std::array<const TField*, sfCount> fields_{};
     std::function<void()> beforeFirst_;
     // Found while texts are read, which the report engine does through const calls.
     mutable std::vector<TSheetProblem> problems_;
@@ -116,7 +129,12 @@ public:
 
 private:
     AnsiString Text(const char* field) const;
+    AnsiString Compute(const AnsiString& name) const;
 
     TDataSet* company_;
     bool eof_ = false;
+    // The texts given for the record as it was at `version_`: the footer of every page
+    // asks for the same ones.
+    mutable std::uint64_t version_ = 0;
+    mutable std::vector<std::pair<AnsiString, AnsiString>> texts_;
 };

@@ -63,6 +63,15 @@ unsigned char LowerByte(unsigned char c)
     return c;
 }
 
+// Both encodings agree on ASCII, which most stored texts and every field name are.
+bool IsAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString AnsiToQString(std::string_view ansi)
@@ -85,11 +94,15 @@ AnsiString QStringToAnsi(const QString& text)
 
 AnsiString Utf8ToAnsi(std::string_view utf8)
 {
+    if (IsAscii(utf8))
+        return AnsiString(utf8);
     return QStringToAnsi(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
 
 std::string AnsiToUtf8(std::string_view ansi)
 {
+    if (IsAscii(ansi))
+        return std::string(ansi);
     return AnsiToQString(ansi).toUtf8().toStdString();
 }
 

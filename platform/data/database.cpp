@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace {
 
 // User-facing texts, UTF-8 here and single-byte in the exception.
@@ -51,6 +53,7 @@ TDatabase::~TDatabase() { Close(); }
 void TDatabase::Close()
 {
     if (db_) {
+        reusable_.clear();
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -246,11 +249,11 @@ std::uint64_t TDatabase::ChangeStamp()
     if (!db_)
         return stamp_;
     // data_version moves only for commits of other connections; ours count in Commit.
-    TStatement st(*this, "PRAGMA data_version");
-    if (st.Step() && st.Int(0) != dataVersion_) {
+    TReusedStatement st(*this, "PRAGMA data_version");
+    if (st->Step() && st->Int(0) != dataVersion_) {
         if (dataVersion_ >= 0)
             ++stamp_;
-        dataVersion_ = st.Int(0);
+        dataVersion_ = st->Int(0);
     }
     return stamp_;
 }
@@ -353,11 +356,39 @@ std::optional<std::string> TStatement::OptText(int column) const
     return Text(column);
 }
 
-std::string TStatement::Blob(int column) const
+std::string TStatement::Blob(int column) const { return std::string(BlobView(column)); }
+
+std::string_view TStatement::BlobView(int column) const
 {
     const void* p = sqlite3_column_blob(stmt_, column);
     const int n = sqlite3_column_bytes(stmt_, column);
-    return p ? std::string(static_cast<const char*>(p), std::size_t(n)) : std::string();
+    return p ? std::string_view(static_cast<const char*>(p), std::size_t(n)) : std::string_view();
+}
+
+// --- TReusedStatement ---
+
+TReusedStatement::TReusedStatement(TDatabase& db, const std::string& sql)
+    : db_(db), handle_(db.Handle()), sql_(sql)
+{
+    if (auto it = db.reusable_.find(sql); it != db.reusable_.end()) {
+        st_ = std::move(it->second);
+        db.reusable_.erase(it);
+    } else {
+        st_ = std::make_unique<TStatement>(db, sql);
+    }
+}
+
+TReusedStatement::~TReusedStatement()
+{
+    st_->Reset();
+    // Kept only for the connection it belongs to, once per SQL.
+    if (db_.Handle() != handle_ || !handle_)
+        return;
+    try {
+        db_.reusable_.try_emplace(std::move(sql_), std::move(st_));
+    } catch (const std::bad_alloc&) {
+        // Not kept: the next use prepares it again.
+    }
 }
 
 // --- TTransaction ---

@@ -10,9 +10,11 @@
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -109,7 +111,10 @@ private:
     void QuickCheck();
 
     friend class TTransaction;
+    friend class TReusedStatement;
     sqlite3* db_ = nullptr;
+    // Statements of TReusedStatement not in use, by their SQL; finalized on closing.
+    std::unordered_map<std::string, std::unique_ptr<TStatement>> reusable_;
     std::uint64_t stamp_ = 0;
     std::int64_t dataVersion_ = -1;
     std::string path_;
@@ -150,10 +155,34 @@ public:
     std::string Text(int column) const;
     std::optional<std::string> OptText(int column) const;
     std::string Blob(int column) const;
+    // The column's bytes where SQLite holds them: valid until the next Step or Reset.
+    std::string_view BlobView(int column) const;
 
 private:
     TDatabase& db_;
     sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A statement of constant SQL that runs again and again (a record's photo, the change
+// check), prepared on its first use and kept by the database until it closes: parsing
+// the SQL costs as much as running it. The use ends with the statement reset and its
+// bindings cleared, so no read stays open between uses; a use that overlaps another of
+// the same SQL prepares a statement of its own.
+class TReusedStatement {
+public:
+    TReusedStatement(TDatabase& db, const std::string& sql);
+    ~TReusedStatement();
+    TReusedStatement(const TReusedStatement&) = delete;
+    TReusedStatement& operator=(const TReusedStatement&) = delete;
+
+    TStatement& operator*() const { return *st_; }
+    TStatement* operator->() const { return st_.get(); }
+
+private:
+    TDatabase& db_;
+    sqlite3* handle_;  // the connection it was prepared on: a reopened file gets new ones
+    std::string sql_;
+    std::unique_ptr<TStatement> st_;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back when left without Commit (an exception). The

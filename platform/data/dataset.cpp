@@ -43,6 +43,11 @@ TDataSet::TDataSet(TDatabase& db, const TTableDef& def) : db_(db), def_(def)
     for (std::size_t i = 0; i < def.Fields.size(); ++i)
         fields_.push_back(std::make_unique<TField>(*this, int(i)));
     pendingPictures_.resize(def.Fields.size());
+    // Names are the table definition's constants; the key is a parameter.
+    for (const TFieldDef& f : def.Fields)
+        pictureSql_.push_back(f.Type == TFieldType::ftPicture ? "SELECT " + std::string(f.Name) + " FROM " +
+                                                                    def.Name + " WHERE " + def.Key + " = ?"
+                                                              : std::string());
     if (def.DefaultOrder)
         orderField_ = def.IndexOf(def.DefaultOrder);
 }
@@ -85,6 +90,7 @@ void TDataSet::Close()
     bof_ = eof_ = true;
     modified_ = false;
     cachedKey_ = -1;
+    ++version_;
     NotifyActive();
 }
 
@@ -203,13 +209,16 @@ void TDataSet::Load(std::int64_t stayOnKey, int stayOnIndex)
 {
     // Taken before reading: a write that lands meanwhile makes the next check reload.
     loadedStamp_ = db_.ChangeStamp();
-    TStatement st(db_, SelectSql());
-    BindFilter(st);
     std::vector<TRow> rows;
-    while (st.Step())
-        rows.push_back(ReadRow(st));
+    {
+        TReusedStatement st(db_, SelectSql());
+        BindFilter(*st);
+        while (st->Step())
+            rows.push_back(ReadRow(*st));
+    }
     rows_ = std::move(rows);
     cachedKey_ = -1;
+    ++version_;
     cursor_ = 0;
     bool found = false;
     if (stayOnKey > 0)
@@ -282,14 +291,15 @@ void TDataSet::PlaceWrittenRow(std::int64_t key, int oldIndex, bool fresh, std::
     // Only our own commit came after the rows were read.
     loadedStamp_ = stampBefore + 1;
     cachedKey_ = -1;
+    ++version_;
     if (oldIndex >= 0 && oldIndex < int(rows_.size()))
         rows_.erase(rows_.begin() + oldIndex);
     std::optional<TRow> row;
     if (key > 0) {
-        TStatement st(db_, SelectSql(true));
-        st.Bind(BindFilter(st), key);
-        if (st.Step())
-            row = ReadRow(st);
+        TReusedStatement st(db_, SelectSql(true));
+        st->Bind(BindFilter(*st), key);
+        if (st->Step())
+            row = ReadRow(*st);
     }
     if (row) {
         const auto less = [this](const TRow& a, const TRow& b) { return RowLess(a, b); };
@@ -346,18 +356,18 @@ std::string TDataSet::PictureBytes(int field) const
         return {};
     if (cachedKey_ == key && cachedField_ == field)
         return cachedBytes_;
-    const TFieldDef& f = def_.Fields[std::size_t(field)];
-    TStatement st(db_, "SELECT " + std::string(f.Name) + " FROM " + def_.Name + " WHERE " +
-                           def_.Key + " = ?");
-    st.Bind(1, key);
-    std::string bytes = st.Step() ? st.Blob(0) : std::string();
+    TReusedStatement st(db_, pictureSql_[std::size_t(field)]);
+    st->Bind(1, key);
+    const std::string_view bytes = st->Step() ? st->BlobView(0) : std::string_view();
     // A large photo is not kept twice: it is read again when asked for again.
     if (bytes.size() > kMaxCachedPictureBytes)
-        return bytes;
+        return std::string(bytes);
+    // Into the kept buffer, which the photos of the records before have sized already.
+    cachedKey_ = -1;
+    cachedBytes_.assign(bytes);
     cachedKey_ = key;
     cachedField_ = field;
-    cachedBytes_ = bytes;
-    return bytes;
+    return cachedBytes_;
 }
 
 std::int64_t TDataSet::Key() const
@@ -775,19 +785,40 @@ void TDataSet::Delete()
 
 // --- the report engine's view ---
 
-bool TDataSet::HasField(const AnsiString& name) const { return def_.IndexOf(AnsiToUtf8(name)) >= 0; }
+int TDataSet::ReportFieldIndex(const AnsiString& name) const
+{
+    if (const auto it = reportFields_.find(name); it != reportFields_.end())
+        return it->second;
+    const int i = def_.IndexOf(AnsiToUtf8(name));
+    // Names come from report forms, a few per report; an odd caller asking for ever new
+    // names is answered without keeping them.
+    constexpr std::size_t kKeptNames = 256;
+    if (reportFields_.size() < kKeptNames)
+        reportFields_.emplace(name, i);
+    return i;
+}
+
+bool TDataSet::HasField(const AnsiString& name) const { return ReportFieldIndex(name) >= 0; }
 
 AnsiString TDataSet::FieldText(const AnsiString& name) const
 {
-    const int i = def_.IndexOf(AnsiToUtf8(name));
+    const int i = ReportFieldIndex(name);
     if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type == TFieldType::ftPicture)
         return {};
-    return WithoutControlCharacters(fields_[std::size_t(i)]->AsAnsiString());
+    std::string text = fields_[std::size_t(i)]->DisplayText();
+    // Most values are printable ASCII, which is already report text.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 0x20 && b < 0x80) || c == '\t' || c == '\r' || c == '\n';
+    });
+    if (plain)
+        return text;
+    return WithoutControlCharacters(Utf8ToAnsi(text));
 }
 
 std::string TDataSet::FieldBytes(const AnsiString& name) const
 {
-    const int i = def_.IndexOf(AnsiToUtf8(name));
+    const int i = ReportFieldIndex(name);
     if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture)
         return {};
     return PictureBytes(i);
@@ -820,26 +851,31 @@ void ForEachSource(const std::vector<TDataSource*>& sources, F f)
 
 void TDataSet::NotifyActive()
 {
+    ++version_;
     ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::Active, nullptr); });
 }
 
 void TDataSet::NotifyState()
 {
+    ++version_;
     ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::Editing, nullptr); });
 }
 
 void TDataSet::NotifyDataSet()
 {
+    ++version_;
     ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::DataSet, nullptr); });
 }
 
 void TDataSet::NotifyScrolled()
 {
+    ++version_;
     ForEachSource(sources_, [](TDataSource* s) { s->Notify(TDataSource::TEventKind::Scrolled, nullptr); });
 }
 
 void TDataSet::NotifyField(TField* field)
 {
+    ++version_;
     ForEachSource(sources_, [field](TDataSource* s) { s->Notify(TDataSource::TEventKind::Record, field); });
 }
 

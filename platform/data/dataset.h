@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TDataSet;
@@ -113,6 +114,11 @@ public:
     AnsiString FieldText(const AnsiString& name) const override;
     std::string FieldBytes(const AnsiString& name) const override;
 
+    // A number that changes whenever what the fields read may have changed: another
+    // record, the records read again, an edit, a change of state. Adapters that compute
+    // texts from the current record keep them while it stays the same.
+    std::uint64_t RecordVersion() const { return version_; }
+
 private:
     friend class TField;
     friend class TDataSource;
@@ -131,6 +137,8 @@ private:
     void SetValue(int field, std::optional<std::string> value);
     void SetPicture(int field, std::optional<std::string> bytes, std::optional<std::string> format);
     std::string PictureBytes(int field) const;
+    // The index of a field the report engine names, found once per name.
+    int ReportFieldIndex(const AnsiString& name) const;
     void RequireEditing() const;
     void RequireActive() const;
 
@@ -176,9 +184,15 @@ private:
     int filterField_ = -1;
     std::string filterValue_;
     int orderField_ = -1;
+    // The photo read last, for the record and field it belongs to.
     mutable std::int64_t cachedKey_ = -1;
     mutable int cachedField_ = -1;
     mutable std::string cachedBytes_;
+    // The query of each picture field's bytes ("" for other fields).
+    std::vector<std::string> pictureSql_;
+    // The table's fields are fixed for the data set's life: a name found stays found.
+    mutable std::unordered_map<AnsiString, int> reportFields_;
+    std::uint64_t version_ = 0;
     std::vector<TDataSource*> sources_;
     std::uint64_t loadedStamp_ = 0;
 };

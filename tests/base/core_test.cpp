@@ -47,6 +47,20 @@ TEST(AnsiText, RoundTripsWindows1252AndReplacesTheRest)
     EXPECT_EQ(IntToStrPadded(10000, 4), "10000");
 }
 
+TEST(AnsiText, AsciiTakesTheShortWayAndComesOutAsTheFullConversionGivesIt)
+{
+    std::string every;
+    for (int c = 0; c < 0x80; ++c)
+        every.push_back(char(c));
+    // Mixed texts go the full way: ASCII around one accented letter or at either end.
+    const std::string texts[] = {every, "", "Referencia", "MC-00001", std::string("a\0b", 3), "é" + every, every + "é"};
+    for (const std::string& t : texts) {
+        EXPECT_EQ(Utf8ToAnsi(t), QStringToAnsi(QString::fromUtf8(t.data(), qsizetype(t.size())))) << t;
+        const std::string ansi = QStringToAnsi(QString::fromUtf8(t.data(), qsizetype(t.size())));
+        EXPECT_EQ(AnsiToUtf8(ansi), AnsiToQString(ansi).toUtf8().toStdString()) << t;
+    }
+}
+
 TEST(AnsiText, C1ControlsBecomeAQuestionMarkNotTheSymbolsOfTheirBytes)
 {
     struct Case {

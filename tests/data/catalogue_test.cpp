@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -661,6 +662,148 @@ TEST_F(CatalogueTest, TheReportEngineReadsSingleByteTextsAndPhotoBytes)
     EXPECT_FALSE(report.Active());
     report.First();
     EXPECT_TRUE(report.Eof());
+}
+
+TEST_F(CatalogueTest, TheReportTextOfAStoredValueDropsControlCharactersInEitherEncoding)
+{
+    struct Case {
+        const char* stored;  // UTF-8
+        AnsiString text;
+    } cases[] = {
+        {"Caneca azul", "Caneca azul"},
+        {"linha 1\r\nlinha 2\tfim", "linha 1\r\nlinha 2\tfim"},  // laid out by the labels
+        {"a\x01" "b\x1B" "c\x7F", "abc\x7F"},
+        {"caf\xC3\xA9\x07!", "caf\xE9!"},
+        {"\x02\x03", ""},
+    };
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (const Case& c : cases) {
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString("R");
+        products->FieldByName("Obs").SetAsString(c.stored);
+        products->Post();
+        EXPECT_EQ(products->FieldText("Obs"), c.text) << c.stored;
+        products->Delete();
+    }
+}
+
+TEST_F(CatalogueTest, ThePhotoReadForARecordIsItsOwnAfterMovesEditsDeletesAndOtherWriters)
+{
+    const std::string red = BmpBytes(4, 3, clRed), blue = BmpBytes(4, 3, clBlue), green = BmpBytes(4, 3, clGreen),
+                      jpeg = JpegBytes(8, 8);
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (const auto& [ref, photo] : std::vector<std::pair<std::string, std::string>>{{"A", red}, {"B", blue}, {"C", ""}}) {
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString(ref);
+        if (!photo.empty())
+            products->FieldByName("Foto").LoadPictureFromBytes(photo);
+        products->Post();
+    }
+    IRlDataSet& report = *products;
+    auto photo = [&] { return report.FieldBytes("Foto"); };
+    // Back and forth, each record's own, asked once or twice.
+    products->First();
+    EXPECT_TRUE(photo() == red);
+    EXPECT_TRUE(photo() == red);
+    products->Next();
+    EXPECT_TRUE(photo() == blue);
+    products->Next();
+    EXPECT_EQ(photo(), "");
+    products->First();
+    EXPECT_TRUE(photo() == red);
+
+    // An edit shows the photo being entered, and the stored one again when cancelled.
+    products->Edit();
+    products->FieldByName("Foto").LoadPictureFromBytes(green);
+    EXPECT_TRUE(photo() == green);
+    products->Cancel();
+    EXPECT_TRUE(photo() == red);
+    products->Edit();
+    products->FieldByName("Foto").LoadPictureFromBytes(green);
+    products->Post();
+    EXPECT_TRUE(photo() == green);
+    products->Edit();
+    products->FieldByName("Foto").Clear();
+    products->Post();
+    EXPECT_EQ(photo(), "");
+
+    // Another window's save and another program's write reach it once it reads again.
+    auto other = store.Products();
+    ASSERT_TRUE(other->Locate("Referencia", "B"));
+    other->Edit();
+    other->FieldByName("Foto").LoadPictureFromBytes(green);
+    other->Post();
+    products->Refresh();
+    ASSERT_TRUE(products->Locate("Referencia", "B"));
+    EXPECT_TRUE(photo() == green);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "UPDATE Produtos SET Foto = ?, FotoFormato = 'JPEG' WHERE Referencia = 'B'",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(st, 1, jpeg.data(), int(jpeg.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+    EXPECT_TRUE(products->RefreshIfChanged());
+    EXPECT_TRUE(photo() == jpeg);
+
+    // Deleted, the record that takes its place shows its own (none).
+    products->Delete();
+    EXPECT_EQ(products->FieldByName("Referencia").AsString(), "C");
+    EXPECT_EQ(photo(), "");
+    products->First();
+    EXPECT_EQ(photo(), "");  // A's was cleared above
+}
+
+TEST_F(CatalogueTest, TheRecordVersionMovesWithEveryChangeOfWhatTheFieldsRead)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    AddProduct(*products, "A");
+    AddProduct(*products, "B");
+    auto other = store.Products();
+    products->First();
+    struct Case {
+        const char* what;
+        std::function<void(TDataSet&)> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"reading a text", [](TDataSet& ds) { (void)ds.FieldText("Referencia"); }, false},
+        {"reading the photo", [](TDataSet& ds) { (void)ds.FieldBytes("Foto"); }, false},
+        {"next", [](TDataSet& ds) { ds.Next(); }, true},
+        {"first", [](TDataSet& ds) { ds.First(); }, true},
+        {"refresh", [](TDataSet& ds) { ds.Refresh(); }, true},
+        {"edit", [](TDataSet& ds) { ds.Edit(); }, true},
+        {"a value typed", [](TDataSet& ds) { ds.FieldByName("Descricao").SetAsString("x"); }, true},
+        {"post", [](TDataSet& ds) { ds.Post(); }, true},
+        {"edit again", [](TDataSet& ds) { ds.Edit(); }, true},
+        {"cancel", [](TDataSet& ds) { ds.Cancel(); }, true},
+        {"insert", [](TDataSet& ds) { ds.Insert(); }, true},
+        {"cancelled insert", [](TDataSet& ds) { ds.Cancel(); }, true},
+        {"another window's save, read", [&other](TDataSet& ds) {
+             other->Refresh();
+             other->Edit();
+             other->FieldByName("Descricao").SetAsString("y");
+             other->Post();
+             EXPECT_TRUE(ds.RefreshIfChanged());
+         }, true},
+        {"delete", [](TDataSet& ds) { ds.Delete(); }, true},
+        {"filter", [](TDataSet& ds) { ds.SetFilter("Imprimir", "False"); }, true},
+        {"close", [](TDataSet& ds) { ds.Close(); }, true},
+        {"open", [](TDataSet& ds) { ds.Open(); }, true},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = products->RecordVersion();
+        c.act(*products);
+        EXPECT_EQ(products->RecordVersion() != before, c.moves) << c.what;
+    }
 }
 
 // --- opening older and foreign files ---

@@ -134,6 +134,91 @@ const std::vector<TSchemaStep> kSteps = {
     {3, {"CREATE TABLE B (id INTEGER PRIMARY KEY, a INTEGER REFERENCES A(id))"}},
 };
 
+// A file with the rows 1..n in table T.
+void Numbers(TDatabase& db, const std::string& path, int n)
+{
+    db.Open(path);
+    db.Exec("CREATE TABLE T (x INTEGER)");
+    TTransaction tx(db);
+    TStatement insert(db, "INSERT INTO T (x) VALUES (?)");
+    for (int i = 1; i <= n; ++i) {
+        insert.Bind(1, i).Execute();
+        insert.Reset();
+    }
+    tx.Commit();
+}
+
+int Sum(TDatabase& db)
+{
+    TReusedStatement st(db, "SELECT sum(x) FROM T");
+    return st->Step() ? int(st->Int(0)) : -1;
+}
+
+TEST(ReusedStatement, IsPreparedOnceAndKeepsNoReadOpenBetweenUses)
+{
+    StoreFolder dir;
+    const std::string path = dir.Path("r.db");
+    TDatabase db;
+    Numbers(db, path, 3);
+    const TStatement* first = nullptr;
+    {
+        TReusedStatement st(db, "SELECT x FROM T ORDER BY x");
+        first = &*st;
+        ASSERT_TRUE(st->Step());  // left in the middle of its rows
+    }
+    {
+        TReusedStatement again(db, "SELECT x FROM T ORDER BY x");
+        EXPECT_EQ(&*again, first);
+        ASSERT_TRUE(again->Step());
+        EXPECT_EQ(again->Int(0), 1);  // from the start, not where the last use stopped
+        // An overlapping use of the same SQL runs on a statement of its own.
+        TReusedStatement inner(db, "SELECT x FROM T ORDER BY x");
+        EXPECT_NE(&*inner, first);
+        ASSERT_TRUE(inner->Step());
+        ASSERT_TRUE(inner->Step());
+        EXPECT_EQ(inner->Int(0), 2);
+        ASSERT_TRUE(again->Step());
+        EXPECT_EQ(again->Int(0), 2);
+    }
+    // No snapshot is held: another program's write is seen, and its checkpoint can empty
+    // the journal, which a reader still open would prevent.
+    OtherProgram other(path);
+    ASSERT_EQ(other.Exec("INSERT INTO T (x) VALUES (10)"), SQLITE_OK);
+    EXPECT_EQ(sqlite3_wal_checkpoint_v2(other.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Sum(db), 16);
+}
+
+TEST(ReusedStatement, BindingsDoNotCarryOverAndAReopenedFileIsReadAfresh)
+{
+    StoreFolder dir;
+    TDatabase db;
+    Numbers(db, dir.Path("a.db"), 3);
+    const std::string sql = "SELECT count(*) FROM T WHERE x IS ?";
+    {
+        TReusedStatement st(db, sql);
+        st->Bind(1, 2);
+        ASSERT_TRUE(st->Step());
+        EXPECT_EQ(st->Int(0), 1);
+    }
+    {
+        TReusedStatement st(db, sql);  // unbound: NULL, which no row holds
+        ASSERT_TRUE(st->Step());
+        EXPECT_EQ(st->Int(0), 0);
+    }
+    EXPECT_EQ(Sum(db), 6);
+    // The kept statements belong to the file closed; the one opened gets its own.
+    db.Close();
+    Numbers(db, dir.Path("b.db"), 5);
+    EXPECT_EQ(Sum(db), 15);
+    // Even while a use of the old file's statement was out when it closed.
+    {
+        TReusedStatement held(db, "SELECT sum(x) FROM T");
+        db.Close();
+        Numbers(db, dir.Path("c.db"), 2);
+    }
+    EXPECT_EQ(Sum(db), 3);
+}
+
 TEST(DatabaseUpgrade, RunsOnlyTheStepsAboveTheFileVersion)
 {
     struct Case { int from; };

@@ -129,6 +129,32 @@ TEST(SheetData, CompanyLinesLeaveOutWhatIsMissing)
     EXPECT_EQ(data.FieldText("TelefoneFax"), "Fax: (12) 3111-2223");
 }
 
+TEST(SheetData, CompanyLinesFollowTheirRecordWhoeverMovesOrEditsIt)
+{
+    sheets::Catalogue cat;
+    cat.FillCompany();
+    auto company = cat.Store().Company();
+    // The letterhead's two adapters over one record: the report's cursor and the texts.
+    TCompanyDataSet cursor(company.get());
+    TCompanyDataSet texts(company.get());
+    EXPECT_EQ(AnsiToUtf8(texts.FieldText("TelefoneFax")), "Tel.: (12) 3111-2222");
+
+    // An edit of the record shows at once, as the stored fields do.
+    company->Edit();
+    company->FieldByName("Fax").SetAsString("(12) 3111-2223");
+    EXPECT_EQ(AnsiToUtf8(texts.FieldText("TelefoneFax")), "Tel.: (12) 3111-2222 - Fax: (12) 3111-2223");
+    company->Cancel();
+    EXPECT_EQ(AnsiToUtf8(texts.FieldText("TelefoneFax")), "Tel.: (12) 3111-2222");
+
+    // Another window saves; the cursor's First reads the record again for both.
+    cat.FillCompany({{"Telefone", "(12) 4000-0000"}, {"Cidade", "Taubaté"}});
+    EXPECT_EQ(AnsiToUtf8(texts.FieldText("TelefoneFax")), "Tel.: (12) 3111-2222");
+    cursor.First();
+    EXPECT_EQ(AnsiToUtf8(texts.FieldText("TelefoneFax")), "Tel.: (12) 4000-0000");
+    EXPECT_EQ(AnsiToUtf8(texts.FieldText("EnderecoCompleto")), "Rua do Barro, 12 - Centro - Taubaté/SP - CEP 12530-000");
+    EXPECT_EQ(AnsiToUtf8(texts.FieldText("Cidade")), "Taubaté");
+}
+
 TEST(SheetData, CompanyIsOneRecordForAReport)
 {
     sheets::Catalogue cat;
