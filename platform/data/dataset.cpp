@@ -346,7 +346,7 @@ void TDataSet::SetPicture(int field, std::optional<std::string> bytes, std::opti
     NotifyField(fields_[std::size_t(field)].get());
 }
 
-std::string TDataSet::PictureBytes(int field) const
+std::string TDataSet::PictureBytes(int field, bool keep) const
 {
     const bool editing = state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert;
     if (editing && pendingPictures_[std::size_t(field)].Changed)
@@ -360,7 +360,7 @@ std::string TDataSet::PictureBytes(int field) const
     st->Bind(1, key);
     const std::string_view bytes = st->Step() ? st->BlobView(0) : std::string_view();
     // A large photo is not kept twice: it is read again when asked for again.
-    if (bytes.size() > kMaxCachedPictureBytes)
+    if (!keep || bytes.size() > kMaxCachedPictureBytes)
         return std::string(bytes);
     // Into the kept buffer, which the photos of the records before have sized already.
     cachedKey_ = -1;
@@ -821,7 +821,9 @@ std::string TDataSet::FieldBytes(const AnsiString& name) const
     const int i = ReportFieldIndex(name);
     if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture)
         return {};
-    return PictureBytes(i);
+    // A report prints each record's photo once per pass and keeps what it needs itself:
+    // keeping it here too would only add a copy of every photo.
+    return PictureBytes(i, false);
 }
 
 // --- notifications ---

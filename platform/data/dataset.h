@@ -136,7 +136,9 @@ private:
     const std::optional<std::string>& Value(int field) const;
     void SetValue(int field, std::optional<std::string> value);
     void SetPicture(int field, std::optional<std::string> bytes, std::optional<std::string> format);
-    std::string PictureBytes(int field) const;
+    // The record's picture bytes; `keep` holds them for the next ask while the record
+    // stays the same (bound controls show the photo again and again).
+    std::string PictureBytes(int field, bool keep = true) const;
     // The index of a field the report engine names, found once per name.
     int ReportFieldIndex(const AnsiString& name) const;
     void RequireEditing() const;

@@ -702,7 +702,14 @@ TEST_F(CatalogueTest, ThePhotoReadForARecordIsItsOwnAfterMovesEditsDeletesAndOth
         products->Post();
     }
     IRlDataSet& report = *products;
-    auto photo = [&] { return report.FieldBytes("Foto"); };
+    // The report's view and the bound controls' view (which keeps the photo) agree.
+    auto photo = [&] {
+        const std::string printed = report.FieldBytes("Foto");
+        const std::string shown = products->FieldByName("Foto").PictureBytes();
+        EXPECT_TRUE(report.FieldBytes("Foto") == shown);
+        EXPECT_TRUE(printed == shown);
+        return shown;
+    };
     // Back and forth, each record's own, asked once or twice.
     products->First();
     EXPECT_TRUE(photo() == red);
