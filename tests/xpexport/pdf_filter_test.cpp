@@ -750,7 +750,7 @@ TEST_F(PdfFailures, WriteErrorEndsThePassAndReleasesFileAndBuffers)
     EXPECT_TRUE(raised);
     EXPECT_FALSE(f.PdfFile);
     EXPECT_FALSE(f.OutStream);
-    EXPECT_FALSE(f.PictureStream);
+    EXPECT_TRUE(f.PagePictures.empty());
     EXPECT_TRUE(f.Aborted);
     // A later call of the pass does nothing and raises nothing.
     EXPECT_NO_THROW(f.EndExport());
