@@ -757,6 +757,52 @@ TEST_F(PdfFailures, WriteErrorEndsThePassAndReleasesFileAndBuffers)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// The encoder rejects a box wider than JPEG allows while later pages' pictures are still
+// being made: the pass ends with the encoder's error, the old file stays, no temporary is
+// left, and the writer holds nothing.
+TEST_F(PdfFailures, PictureTheEncoderRejectsEndsThePassWithItsError)
+{
+    SetPages(40);
+    auto bmp = Checkers(16, 16);
+    TRlBand& band = NewBand();
+    auto& photo = NewPrintable<TRlDBImage>(band, 0, 0, 300, 200);
+    photo.Picture().SetGraphic(bmp.get());
+    // 180000 tenths are some 68000 pixels; JPEG stops at 65500.
+    auto& wide = NewPrintable<TRlImage>(band, 0, 300, 180000, 30);
+    wide.Picture().SetGraphic(bmp.get());
+    const std::string path = Path("rejected.pdf");
+    {
+        TFileStream old(path, fmCreate);
+        old.WriteString("old");
+    }
+    TXpPDFFilter f(path);
+    AnsiString error;
+    try {
+        Begin(f);
+        for (int i = 1; i <= 40; ++i)
+            Page(f, [&](int page) {
+                f.ExportImage(&photo, 0, 0, false);
+                if (page == 5)
+                    f.ExportImage(&wide, 0, 0, false);
+            });
+        f.EndExport();
+    } catch (const EInvalidGraphic& e) {
+        error = e.Message();
+    }
+    EXPECT_EQ(error.rfind("JPEG error: ", 0), 0u) << error;
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_TRUE(f.Aborted);
+    EXPECT_FALSE(f.PdfFile);
+    EXPECT_TRUE(f.PagePictures.empty());
+    EXPECT_NO_THROW(f.EndExport());
+
+    // The same pass without the rejected picture is whole.
+    const std::string bytes = Run("accepted.pdf", [&](TXpPDFFilter& g, int) { g.ExportImage(&photo, 0, 0, false); });
+    ExpectConsistent(ParsePdf(bytes));
+    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 40);
+}
+
 // A picture box without pixels used to become an image object of width 0, which readers
 // reject; a picture outside a page had no page to be written with.
 TEST_F(PdfPictures, PictureWithoutPixelsOrOutsideAPageMakesNoImageObject)
