@@ -222,9 +222,10 @@ struct TImageObjectJob {
         std::shared_ptr<const TBitmap> bitmap = Drawn;
         if (!bitmap)
             bitmap = TXpExportFilter::DrawPictureBox(Box);
-        // The size was promised to the page already.
+        // The page names the object already, so a box the memory cannot hold ends the pass.
         if (bitmap->Width() != Width || bitmap->Height() != Height)
-            throw EInvalidGraphic("The picture could not be drawn");
+            throw EInvalidGraphic("The picture of " + IntToStr(Width) + " x " + IntToStr(Height) +
+                                  " pixels could not be drawn: not enough memory");
         // ifJPG and ifGIF store JPEG data. ifBMP stores the samples as 8-bit RGB
         // compressed with zlib, which every reader decodes through /FlateDecode.
         const bool flateKind = Format == ifBMP;
