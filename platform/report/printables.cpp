@@ -587,7 +587,7 @@ namespace {
 // a photo decode and pack it once, and the stored pages hold it once. Large pictures are
 // not kept, so the kept pixels stay small.
 struct TFieldPicture {
-    std::string Bytes;
+    std::shared_ptr<const std::string> Bytes;
     TPicture Picture;
     std::shared_ptr<const TGraphic> Packed;
 };
@@ -597,14 +597,14 @@ public:
     const TFieldPicture* Find(const std::string& bytes)
     {
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->Bytes == bytes) {
+            if (*it->Bytes == bytes) {
                 entries_.splice(entries_.begin(), entries_, it);
                 return &entries_.front();
             }
         return nullptr;
     }
 
-    void Put(const std::string& bytes, const TPicture& picture)
+    void Put(const std::shared_ptr<const std::string>& bytes, const TPicture& picture)
     {
         const TGraphic* g = picture.Graphic();
         if (!g || std::int64_t(g->Width()) * g->Height() > kLargestKeptPixels)
@@ -614,10 +614,10 @@ public:
             entries_.pop_back();
     }
 
-    void SetPacked(const std::string& bytes, const std::shared_ptr<const TGraphic>& packed)
+    void SetPacked(const std::shared_ptr<const std::string>& bytes, const std::shared_ptr<const TGraphic>& packed)
     {
         for (TFieldPicture& e : entries_)
-            if (e.Bytes == bytes)
+            if (e.Bytes == bytes || *e.Bytes == *bytes)
                 e.Packed = packed;
     }
 
@@ -652,13 +652,13 @@ void TRlDBImage::LoadPicture()
     packed_.reset();
     if (bytes.empty()) {
         picture_->Assign(nullptr);
-        bytes_.clear();
+        bytes_.reset();
         return;
     }
     if (const TFieldPicture* known = FieldPictures().Find(bytes)) {
         picture_->Assign(&known->Picture);
         packed_ = known->Packed;
-        bytes_ = std::move(bytes);
+        bytes_ = known->Bytes;
         return;
     }
     TMemoryStream stream;
@@ -671,12 +671,13 @@ void TRlDBImage::LoadPicture()
         if (!onPictureError_)
             throw;
         picture_->Assign(nullptr);
-        bytes_.clear();
+        bytes_.reset();
         onPictureError_(this, e.Message());
         return;
     }
     picture_->Assign(&loaded);
-    bytes_ = std::move(bytes);
+    // Shared by the cache and the packed picture's job, never copied again.
+    bytes_ = std::make_shared<const std::string>(std::move(bytes));
     FieldPictures().Put(bytes_, loaded);
 }
 
@@ -693,7 +694,7 @@ void TRlDBImage::PrintLoaded(int OffsetX, int OffsetY)
     std::shared_ptr<const TGraphic> packed;
     const TRlPrinter* printer = CurrentPrinter();
     const TGraphic* loaded = std::as_const(*picture_).Graphic();
-    if (printer && printer->KeepPages() && loaded && !loaded->Empty()) {
+    if (printer && printer->KeepPages() && loaded && !loaded->Empty() && bytes_) {
         if (!packed_) {
             packed_ = TPackedPicture::FromFileBytes(bytes_, *loaded);
             FieldPictures().SetPacked(bytes_, packed_);
