@@ -9,6 +9,7 @@
 #include "graphics/picture_limits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -356,8 +357,19 @@ public:
         const std::int64_t width = b_.Width;
         const int bpp = b_.BitsPerPixel;
         if (bpp == 24) {
-            // The usual photo: one loop without the choice of layout in it.
-            for (std::int64_t x = 0; x < width; ++x, src += 3)
+            // The usual photo: one loop without the choice of layout in it, four pixels from
+            // three words at a time where the words are little-endian, as the file's are.
+            std::int64_t x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; x + 4 <= width; x += 4, src += 12) {
+                    std::uint32_t w[3];
+                    std::memcpy(w, src, sizeof w);
+                    const QRgb px[4] = {0xFF000000u | (w[0] & 0xFFFFFFu), 0xFF000000u | (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8),
+                                        0xFF000000u | (w[1] >> 16) | ((w[2] & 0xFFu) << 16), 0xFF000000u | (w[2] >> 8)};
+                    std::memcpy(dst + x, px, sizeof px);
+                }
+            }
+            for (; x < width; ++x, src += 3)
                 dst[x] = qRgb(src[2], src[1], src[0]);
             return;
         }
