@@ -19,12 +19,14 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 enum class TPackedKind : std::uint8_t { FileBytes, ZippedFileBytes, ZippedPixels };
 
 // Width, Height and Id never change. A bitmap file is packed by a background job: until it
 // is done the state holds the file's bytes as they are (FileBytes, Pending), and the job
-// then puts the packed bytes in their place, under the packing lock.
+// then puts the packed bytes in their place, under the packing lock. The last few pictures
+// of a report may wait for more to fill their batch; asking for the packed size sends them.
 struct TPackedPicture::TState {
     int Width = 0;
     int Height = 0;
@@ -90,9 +92,10 @@ std::string Unzipped(const std::string& zipped)
     return out;
 }
 
-// The background packing of bitmap files. Few pictures are in flight at once, so the file
-// bytes waiting to be packed stay a small, flat amount of memory however long the report.
-// Never destroyed: a job may still finish while the program exits.
+// The background packing of bitmap files. Pictures go to the jobs a few at a time, since
+// waking a thread for each cost about as much as packing a small one; few are in flight at
+// once, so the file bytes waiting to be packed stay a small, flat amount of memory however
+// long the report. Never destroyed: a job may still finish while the program exits.
 class TPacking {
 public:
     static TPacking& Get()
@@ -104,20 +107,31 @@ public:
     void Start(const std::shared_ptr<TState>& state)
     {
         const std::size_t bytes = state->Data->size();
+        TBatch full;
         {
             std::unique_lock guard(lock_);
-            const int most = 4 * BackgroundThreads();
-            done_.wait(guard, [&] { return inFlight_ == 0 || (inFlight_ < most && bytes_ + bytes <= kMostBytes); });
+            const int most = std::max(4 * BackgroundThreads(), 2 * int(kBatchPictures));
+            auto room = [&] { return inFlight_ == 0 || (inFlight_ < most && bytes_ + bytes <= kMostBytes); };
+            if (!room()) {
+                // What waits in the batch must be on its way before waiting for room.
+                TBatch waiting = std::exchange(batch_, {});
+                batchBytes_ = 0;
+                guard.unlock();
+                Run(std::move(waiting));
+                guard.lock();
+                done_.wait(guard, room);
+            }
             ++inFlight_;
             bytes_ += bytes;
+            state->Pending.store(true, std::memory_order_release);
+            batch_.emplace_back(state, bytes);
+            batchBytes_ += bytes;
+            if (batch_.size() >= kBatchPictures || batchBytes_ >= kBatchBytes) {
+                full = std::exchange(batch_, {});
+                batchBytes_ = 0;
+            }
         }
-        state->Pending.store(true, std::memory_order_release);
-        std::weak_ptr<TState> weak = state;
-        try {
-            StartBackgroundJob([this, weak, bytes] { Pack(weak, bytes); });
-        } catch (...) {
-            Pack(weak, bytes);  // no thread to take it: pack it here
-        }
+        Run(std::move(full));
     }
 
     // The kind and bytes the state holds now.
@@ -134,12 +148,40 @@ public:
         if (!s.Pending.load(std::memory_order_acquire))
             return;
         std::unique_lock guard(lock_);
+        if (s.Pending.load(std::memory_order_relaxed) && !batch_.empty()) {
+            TBatch waiting = std::exchange(batch_, {});
+            batchBytes_ = 0;
+            guard.unlock();
+            Run(std::move(waiting));
+            guard.lock();
+        }
         done_.wait(guard, [&] { return !s.Pending.load(std::memory_order_relaxed); });
     }
 
 private:
+    using TBatch = std::vector<std::pair<std::weak_ptr<TState>, std::size_t>>;
+
     // At most this much file data waits for packing (one larger picture may, alone).
     static constexpr std::size_t kMostBytes = 32u << 20;
+    // A batch goes to a job when it has this many pictures or bytes.
+    static constexpr std::size_t kBatchPictures = 8;
+    static constexpr std::size_t kBatchBytes = 1u << 20;
+
+    void Run(TBatch batch)
+    {
+        if (batch.empty())
+            return;
+        auto shared = std::make_shared<TBatch>(std::move(batch));
+        try {
+            StartBackgroundJob([this, shared] {
+                for (const auto& [weak, bytes] : *shared)
+                    Pack(weak, bytes);
+            });
+        } catch (...) {
+            for (const auto& [weak, bytes] : *shared)  // no thread to take them: pack them here
+                Pack(weak, bytes);
+        }
+    }
 
     void Pack(const std::weak_ptr<TState>& weak, std::size_t bytes)
     {
@@ -170,8 +212,10 @@ private:
 
     std::mutex lock_;
     std::condition_variable done_;
-    int inFlight_ = 0;
-    std::size_t bytes_ = 0;
+    int inFlight_ = 0;        // pictures batched or in a job
+    std::size_t bytes_ = 0;   // their file bytes
+    TBatch batch_;            // pictures not yet given to a job
+    std::size_t batchBytes_ = 0;
 };
 
 std::uint64_t NextId()
