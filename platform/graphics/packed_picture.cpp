@@ -431,7 +431,7 @@ void TPackedPicture::LoadFromStream(TStream& stream)
     copy.SetPosition(0);
     TPicture picture;
     picture.LoadFromStream(copy);  // EInvalidGraphic on damaged data; nothing changes
-    state_ = FromFileBytes(bytes, *picture.Graphic())->state_;
+    state_ = FromFileBytes(std::make_shared<const std::string>(std::move(bytes)), *picture.Graphic())->state_;
     Changed();
 }
 
