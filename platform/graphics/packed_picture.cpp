@@ -269,11 +269,8 @@ TDecodedCache& Cache()
 
 std::shared_ptr<const TGraphic> DecodeFile(const std::string& bytes)
 {
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
-    stream.SetPosition(0);
     TPicture picture;
-    picture.LoadFromStream(stream);
+    picture.LoadFromBytes(bytes);
     return picture.SharedGraphic();
 }
 
@@ -426,11 +423,8 @@ void TPackedPicture::LoadFromStream(TStream& stream)
     const std::int64_t remaining = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
     std::string bytes(static_cast<std::size_t>(remaining), '\0');
     stream.ReadBuffer(bytes.data(), remaining);
-    TMemoryStream copy;
-    copy.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
-    copy.SetPosition(0);
     TPicture picture;
-    picture.LoadFromStream(copy);  // EInvalidGraphic on damaged data; nothing changes
+    picture.LoadFromBytes(bytes);  // EInvalidGraphic on damaged data; nothing changes
     state_ = FromFileBytes(std::make_shared<const std::string>(std::move(bytes)), *picture.Graphic())->state_;
     Changed();
 }

@@ -661,12 +661,9 @@ void TRlDBImage::LoadPicture()
         bytes_ = known->Bytes;
         return;
     }
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), bytes.size());
-    stream.SetPosition(0);
     TPicture loaded;
     try {
-        loaded.LoadFromStream(stream);
+        loaded.LoadFromBytes(bytes);
     } catch (const EInvalidGraphic& e) {
         if (!onPictureError_)
             throw;
