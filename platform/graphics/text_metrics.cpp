@@ -2,9 +2,14 @@
 
 #include "graphics/paint_ops.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QString>
 
+#include <cmath>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -22,10 +27,146 @@ constexpr std::size_t kLongestListedText = 1 << 20;
 constexpr std::size_t kMaxTextsPerFace = 1 << 16;
 constexpr std::size_t kMaxFaces = 64;
 
+// Qt's advance of a string is the sum of its glyphs' advances and its pairs' kerning in
+// 1/64 pixel, rounded once. For the metric twins of the report fonts that sum is exactly
+// Qt's figure for single-byte text (a test checks it against Qt over random and real
+// texts), so a table of what Qt gives for each character and each pair, filled as they
+// come up, measures a new text without shaping it. Every entry is checked against Qt's
+// own rounded figure when it is filled; an entry that does not agree, and any text with
+// a byte whose shaping depends on its neighbours, goes to Qt.
+class TAdvanceTable {
+public:
+    explicit TAdvanceTable(const QFont& font) : metrics_(font), exact_(font)
+    {
+        singles_.fill(kUnknown);
+    }
+
+    // Families whose shaping of single-byte text is pair kerning and nothing more.
+    static bool Covers(const QFont& font)
+    {
+        const QString family = QFontInfo(font).family();
+        return family == QLatin1String("Liberation Sans") || family == QLatin1String("Liberation Serif");
+    }
+
+    // False when some part of the text is not in the table's reach.
+    bool Advance(std::string_view text, int& advance)
+    {
+        std::int64_t sum = 0;
+        int previous = -1;
+        for (unsigned char c : text) {
+            const std::int32_t single = Single(c);
+            if (single == kUncovered)
+                return false;
+            sum += single;
+            if (previous >= 0) {
+                const std::int32_t kern = Pair(previous, c);
+                if (kern == kUncovered)
+                    return false;
+                sum += kern;
+            }
+            previous = c;
+        }
+        advance = Rounded(sum);
+        return true;
+    }
+
+    bool CharacterAdvances(std::string_view text, std::vector<int>& result)
+    {
+        result.clear();
+        result.reserve(text.size());
+        std::int64_t sum = 0;
+        int previous = -1;
+        int before = 0;
+        for (unsigned char c : text) {
+            const std::int32_t single = Single(c);
+            if (single == kUncovered)
+                return false;
+            sum += single;
+            if (previous >= 0) {
+                const std::int32_t kern = Pair(previous, c);
+                if (kern == kUncovered)
+                    return false;
+                sum += kern;
+            }
+            previous = c;
+            const int upto = Rounded(sum);
+            result.push_back(upto - before);
+            before = upto;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::int32_t kUnknown = INT32_MIN;
+    static constexpr std::int32_t kUncovered = INT32_MIN + 1;
+    static constexpr std::int16_t kUnknownPair = INT16_MIN;
+    static constexpr std::int16_t kUncoveredPair = INT16_MIN + 1;
+
+    // Qt's rounding of its 1/64 pixel figures: halves up.
+    static int Rounded(std::int64_t sixtyFourths) { return int((sixtyFourths + 32) >> 6); }
+
+    // Controls (tabs move to tab stops), DEL, the soft hyphen (shown only at a break) and
+    // the bytes Windows-1252 leaves undefined are never added up.
+    static bool Plain(unsigned char c)
+    {
+        return c >= 0x20 && c != 0x7F && c != 0xAD && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 &&
+               c != 0x9D;
+    }
+
+    std::int64_t Measured(const QString& s, int& rounded) const
+    {
+        rounded = exact_.horizontalAdvance(s);
+        return std::llround(metrics_.horizontalAdvance(s) * 64);
+    }
+
+    std::int32_t Single(unsigned char c)
+    {
+        std::int32_t& entry = singles_[c];
+        if (entry == kUnknown) {
+            entry = kUncovered;
+            if (Plain(c)) {
+                int rounded;
+                const std::int64_t v = Measured(AnsiToQString(std::string_view(reinterpret_cast<const char*>(&c), 1)), rounded);
+                if (v >= 0 && v < (1 << 24) && Rounded(v) == rounded)
+                    entry = std::int32_t(v);
+            }
+        }
+        return entry;
+    }
+
+    // The kerning of a pair whose characters are both covered.
+    std::int32_t Pair(unsigned char a, unsigned char b)
+    {
+        if (pairs_.empty())
+            pairs_.assign(256 * 256, kUnknownPair);
+        std::int16_t& entry = pairs_[std::size_t(a) * 256 + b];
+        if (entry == kUnknownPair) {
+            entry = kUncoveredPair;
+            const char both[2] = {char(a), char(b)};
+            int rounded;
+            const std::int64_t v = Measured(AnsiToQString(std::string_view(both, 2)), rounded);
+            const std::int64_t kern = v - singles_[a] - singles_[b];
+            if (kern > kUncoveredPair && kern <= INT16_MAX && Rounded(v) == rounded)
+                entry = std::int16_t(kern);
+        }
+        return entry == kUncoveredPair ? kUncovered : entry;
+    }
+
+    QFontMetricsF metrics_;
+    QFontMetrics exact_;
+    std::array<std::int32_t, 256> singles_;
+    std::vector<std::int16_t> pairs_;  // 256 x 256, made on the first pair
+};
+
 struct TFace {
-    explicit TFace(const QFont& font) : Metrics(font), LineHeight(Metrics.height()) {}
+    explicit TFace(const QFont& font) : Metrics(font), LineHeight(Metrics.height())
+    {
+        if (TAdvanceTable::Covers(font))
+            Table = std::make_unique<TAdvanceTable>(font);
+    }
     QFontMetrics Metrics;
     int LineHeight;
+    std::unique_ptr<TAdvanceTable> Table;  // null where sums are not known to be exact
     std::unordered_map<std::string, int> Advances;
     std::unordered_map<std::string, std::vector<int>> CharacterAdvances;
 };
@@ -48,9 +189,10 @@ class TMeasurements {
 public:
     TFace& Face(const AnsiString& name, int height, TFontStyles style, TFontPitch pitch)
     {
-        std::string key = FaceKey(name, height, style, pitch);
-        if (last_ && key == lastKey_)
+        // Text comes in runs of one font: the last face is found without making a key.
+        if (last_ && height == lastHeight_ && style == lastStyle_ && pitch == lastPitch_ && name == lastName_)
             return *last_;
+        std::string key = FaceKey(name, height, style, pitch);
         auto it = faces_.find(key);
         if (it == faces_.end()) {
             if (faces_.size() >= kMaxFaces) {
@@ -60,7 +202,10 @@ public:
             it = faces_.emplace(key, std::make_unique<TFace>(QFontFor(name, height, style, pitch))).first;
         }
         last_ = it->second.get();
-        lastKey_ = std::move(key);
+        lastName_ = name;
+        lastHeight_ = height;
+        lastStyle_ = style;
+        lastPitch_ = pitch;
         return *last_;
     }
 
@@ -86,7 +231,7 @@ public:
         longAdvances_.clear();
         faces_.clear();
         last_ = nullptr;
-        lastKey_.clear();
+        lastName_.clear();
     }
 
 private:
@@ -98,7 +243,10 @@ private:
     std::unordered_map<std::string, std::unique_ptr<TFace>> faces_;
     std::list<TLongAdvance> longAdvances_;  // most recent first
     TFace* last_ = nullptr;
-    std::string lastKey_;
+    AnsiString lastName_;
+    int lastHeight_ = 0;
+    TFontStyles lastStyle_;
+    TFontPitch lastPitch_ = fpDefault;
 };
 
 TMeasurements& Measurements()
@@ -142,6 +290,9 @@ int MeasuredAdvance(const AnsiString& name, int height, TFontStyles style, TFont
         return 0;
     if (text.size() > kLongestKeptText)
         return Measurements().LongAdvance(face, text);
+    int advance;
+    if (face.Table && face.Table->Advance(text, advance))
+        return advance;
     return Kept(face.Advances, text, [&] { return face.Metrics.horizontalAdvance(AnsiToQString(text)); });
 }
 
@@ -156,6 +307,9 @@ std::vector<int> MeasuredCharacterAdvances(const AnsiString& name, int height, T
     TFace& face = Measurements().Face(name, height, style, pitch);
     if (text.size() > kLongestKeptText)
         return CharacterAdvancesOf(face.Metrics, text);
+    std::vector<int> advances;
+    if (face.Table && face.Table->CharacterAdvances(text, advances))
+        return advances;
     return Kept(face.CharacterAdvances, text, [&] { return CharacterAdvancesOf(face.Metrics, text); });
 }
 
