@@ -36,7 +36,7 @@ constexpr std::size_t kMaxFaces = 64;
 // a byte whose shaping depends on its neighbours, goes to Qt.
 class TAdvanceTable {
 public:
-    explicit TAdvanceTable(const QFont& font) : metrics_(font), exact_(font)
+    explicit TAdvanceTable(const QFont& font) : metrics_(font), exact_(font), pairs_(256 * 256, kUnknownPair)
     {
         singles_.fill(kUnknown);
     }
@@ -52,48 +52,21 @@ public:
     bool Advance(std::string_view text, int& advance)
     {
         std::int64_t sum = 0;
-        int previous = -1;
-        for (unsigned char c : text) {
-            const std::int32_t single = Single(c);
-            if (single == kUncovered)
-                return false;
-            sum += single;
-            if (previous >= 0) {
-                const std::int32_t kern = Pair(previous, c);
-                if (kern == kUncovered)
-                    return false;
-                sum += kern;
-            }
-            previous = c;
-        }
+        const bool covered = Sum(text, [&](std::int64_t upto) { sum = upto; });
         advance = Rounded(sum);
-        return true;
+        return covered;
     }
 
     bool CharacterAdvances(std::string_view text, std::vector<int>& result)
     {
         result.clear();
         result.reserve(text.size());
-        std::int64_t sum = 0;
-        int previous = -1;
         int before = 0;
-        for (unsigned char c : text) {
-            const std::int32_t single = Single(c);
-            if (single == kUncovered)
-                return false;
-            sum += single;
-            if (previous >= 0) {
-                const std::int32_t kern = Pair(previous, c);
-                if (kern == kUncovered)
-                    return false;
-                sum += kern;
-            }
-            previous = c;
-            const int upto = Rounded(sum);
-            result.push_back(upto - before);
-            before = upto;
-        }
-        return true;
+        return Sum(text, [&](std::int64_t upto) {
+            const int rounded = Rounded(upto);
+            result.push_back(rounded - before);
+            before = rounded;
+        });
     }
 
 private:
@@ -119,14 +92,40 @@ private:
         return std::llround(metrics_.horizontalAdvance(s) * 64);
     }
 
-    std::int32_t Single(unsigned char c)
+    // Hands the 1/64 pixel width of each prefix to `step`, in order.
+    template <class Step>
+    bool Sum(std::string_view text, Step step)
+    {
+        std::int64_t sum = 0;
+        unsigned previous = 256;
+        for (unsigned char c : text) {
+            std::int32_t single = singles_[c];
+            if (single < 0 && (single = FillSingle(c)) < 0)
+                return false;
+            sum += single;
+            if (previous < 256) {
+                std::int32_t kern = pairs_[(previous << 8) | c];
+                if (kern == kUnknownPair)
+                    kern = FillPair(previous, c);
+                if (kern == kUncoveredPair)
+                    return false;
+                sum += kern;
+            }
+            previous = c;
+            step(sum);
+        }
+        return true;
+    }
+
+    std::int32_t FillSingle(unsigned char c)
     {
         std::int32_t& entry = singles_[c];
         if (entry == kUnknown) {
             entry = kUncovered;
             if (Plain(c)) {
+                const char one = char(c);
                 int rounded;
-                const std::int64_t v = Measured(AnsiToQString(std::string_view(reinterpret_cast<const char*>(&c), 1)), rounded);
+                const std::int64_t v = Measured(AnsiToQString(std::string_view(&one, 1)), rounded);
                 if (v >= 0 && v < (1 << 24) && Rounded(v) == rounded)
                     entry = std::int32_t(v);
             }
@@ -135,27 +134,23 @@ private:
     }
 
     // The kerning of a pair whose characters are both covered.
-    std::int32_t Pair(unsigned char a, unsigned char b)
+    std::int16_t FillPair(unsigned a, unsigned b)
     {
-        if (pairs_.empty())
-            pairs_.assign(256 * 256, kUnknownPair);
-        std::int16_t& entry = pairs_[std::size_t(a) * 256 + b];
-        if (entry == kUnknownPair) {
-            entry = kUncoveredPair;
-            const char both[2] = {char(a), char(b)};
-            int rounded;
-            const std::int64_t v = Measured(AnsiToQString(std::string_view(both, 2)), rounded);
-            const std::int64_t kern = v - singles_[a] - singles_[b];
-            if (kern > kUncoveredPair && kern <= INT16_MAX && Rounded(v) == rounded)
-                entry = std::int16_t(kern);
-        }
-        return entry == kUncoveredPair ? kUncovered : entry;
+        std::int16_t& entry = pairs_[(a << 8) | b];
+        entry = kUncoveredPair;
+        const char both[2] = {char(a), char(b)};
+        int rounded;
+        const std::int64_t v = Measured(AnsiToQString(std::string_view(both, 2)), rounded);
+        const std::int64_t kern = v - singles_[a] - singles_[b];
+        if (kern > kUncoveredPair && kern <= INT16_MAX && Rounded(v) == rounded)
+            entry = std::int16_t(kern);
+        return entry;
     }
 
     QFontMetricsF metrics_;
     QFontMetrics exact_;
     std::array<std::int32_t, 256> singles_;
-    std::vector<std::int16_t> pairs_;  // 256 x 256, made on the first pair
+    std::vector<std::int16_t> pairs_;  // 256 x 256
 };
 
 struct TFace {
