@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <cstring>
 
-static_assert(LDBL_MANT_DIG == 64, "the fast number paths read the x87 extended format");
-
 struct TFloatParts {
     bool Negative;
     std::uint64_t Mantissa;  // the value is Mantissa * 2^Exponent
     int Exponent;
 };
 
-// False for infinities and NaNs.
+// False for infinities and NaNs, and wherever long double is not the x87 extended format
+// (the callers then take the C library's routines).
 inline bool SplitFloat(long double v, TFloatParts& parts)
 {
+#if LDBL_MANT_DIG == 64 && defined(__x86_64__)
     unsigned char bytes[sizeof(long double)];
     std::memcpy(bytes, &v, sizeof bytes);
     std::uint64_t mantissa;
@@ -28,4 +28,9 @@ inline bool SplitFloat(long double v, TFloatParts& parts)
     // Denormals keep the smallest exponent; their integer bit is clear.
     parts.Exponent = (biased == 0 ? 1 : biased) - 16383 - 63;
     return true;
+#else
+    (void)v;
+    (void)parts;
+    return false;
+#endif
 }
