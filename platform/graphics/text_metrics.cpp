@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cmath>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -51,10 +52,29 @@ public:
     // False when some part of the text is not in the table's reach.
     bool Advance(std::string_view text, int& advance)
     {
-        std::int64_t sum = 0;
-        const bool covered = Sum(text, [&](std::int64_t upto) { sum = upto; });
+        // Line breaking measures a line, then the line and its next word: the sums of the
+        // part shared with the last text measured are taken as they were.
+        std::size_t same = 0;
+        const std::size_t most = std::min(text.size(), lastText_.size());
+        while (same < most && text[same] == lastText_[same])
+            ++same;
+        lastText_.resize(same);
+        lastSums_.resize(same);
+        std::int64_t sum = same > 0 ? lastSums_[same - 1] : 0;
+        unsigned previous = same > 0 ? static_cast<unsigned char>(text[same - 1]) : 256;
+        for (std::size_t i = same; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (!Add(previous, c, sum)) {
+                lastText_.clear();
+                lastSums_.clear();
+                return false;
+            }
+            previous = c;
+            lastSums_.push_back(sum);
+        }
+        lastText_.append(text.substr(same));
         advance = Rounded(sum);
-        return covered;
+        return true;
     }
 
     bool CharacterAdvances(std::string_view text, std::vector<int>& result)
@@ -92,6 +112,24 @@ private:
         return std::llround(metrics_.horizontalAdvance(s) * 64);
     }
 
+    // Adds the character after `previous` (256 at the start) to the 1/64 pixel sum.
+    bool Add(unsigned previous, unsigned char c, std::int64_t& sum)
+    {
+        std::int32_t single = singles_[c];
+        if (single < 0 && (single = FillSingle(c)) < 0)
+            return false;
+        sum += single;
+        if (previous < 256) {
+            std::int32_t kern = pairs_[(previous << 8) | c];
+            if (kern == kUnknownPair)
+                kern = FillPair(previous, c);
+            if (kern == kUncoveredPair)
+                return false;
+            sum += kern;
+        }
+        return true;
+    }
+
     // Hands the 1/64 pixel width of each prefix to `step`, in order.
     template <class Step>
     bool Sum(std::string_view text, Step step)
@@ -99,18 +137,8 @@ private:
         std::int64_t sum = 0;
         unsigned previous = 256;
         for (unsigned char c : text) {
-            std::int32_t single = singles_[c];
-            if (single < 0 && (single = FillSingle(c)) < 0)
+            if (!Add(previous, c, sum))
                 return false;
-            sum += single;
-            if (previous < 256) {
-                std::int32_t kern = pairs_[(previous << 8) | c];
-                if (kern == kUnknownPair)
-                    kern = FillPair(previous, c);
-                if (kern == kUncoveredPair)
-                    return false;
-                sum += kern;
-            }
             previous = c;
             step(sum);
         }
@@ -151,6 +179,8 @@ private:
     QFontMetrics exact_;
     std::array<std::int32_t, 256> singles_;
     std::vector<std::int16_t> pairs_;  // 256 x 256
+    std::string lastText_;
+    std::vector<std::int64_t> lastSums_;  // the sum of each of its prefixes
 };
 
 struct TFace {

@@ -199,5 +199,24 @@ TEST(TextMeasurements, RandomAndRealTextsMeasureAsQtDoesInEveryReportFace)
                 }
             }
         EXPECT_EQ(wrongPrefixes, 0);
+
+        // As line breaking asks: a text growing word by word, cut back, then changed at its
+        // end, so that a measurement starts from part of the one before.
+        int wrongRuns = 0;
+        for (const char* real : kRealTexts) {
+            const AnsiString t = real;
+            std::vector<AnsiString> run;
+            for (std::size_t k = 1; k <= t.size(); k += 3)
+                run.push_back(t.substr(0, k));
+            for (std::size_t k = t.size(); k > 1; k -= 2)
+                run.push_back(t.substr(0, k));
+            run.push_back(t + "Wg");
+            run.push_back(t + "\xAD" "x");
+            run.push_back(t.substr(0, t.size() / 2) + "AV");
+            for (const AnsiString& r : run)
+                if (MeasuredAdvance(f.Name, f.Height, f.Style, f.Pitch, r) != fm.horizontalAdvance(AnsiToQString(r)))
+                    ++wrongRuns;
+        }
+        EXPECT_EQ(wrongRuns, 0);
     }
 }
