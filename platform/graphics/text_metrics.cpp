@@ -59,9 +59,10 @@ public:
         while (same < most && text[same] == lastText_[same])
             ++same;
         lastText_.resize(same);
-        lastSums_.resize(same);
+        lastSums_.resize(text.size());
         std::int64_t sum = same > 0 ? lastSums_[same - 1] : 0;
         unsigned previous = same > 0 ? static_cast<unsigned char>(text[same - 1]) : 256;
+        std::int64_t* sums = lastSums_.data();
         for (std::size_t i = same; i < text.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             if (!Add(previous, c, sum)) {
@@ -70,7 +71,7 @@ public:
                 return false;
             }
             previous = c;
-            lastSums_.push_back(sum);
+            sums[i] = sum;
         }
         lastText_.append(text.substr(same));
         advance = Rounded(sum);
@@ -113,7 +114,7 @@ private:
     }
 
     // Adds the character after `previous` (256 at the start) to the 1/64 pixel sum.
-    bool Add(unsigned previous, unsigned char c, std::int64_t& sum)
+    [[gnu::always_inline]] bool Add(unsigned previous, unsigned char c, std::int64_t& sum)
     {
         std::int32_t single = singles_[c];
         if (single < 0 && (single = FillSingle(c)) < 0)
