@@ -127,7 +127,7 @@ long double TRlCustomLabel::LineHeight() const
 
 long double TRlCustomLabel::TextWidth(const AnsiString& line) const
 {
-    return TextExtent(*font_, line).cx * kTenthsPerPixel;
+    return TextAdvance(*font_, line) * kTenthsPerPixel;
 }
 
 std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width, std::size_t maxLines) const
@@ -157,25 +157,29 @@ std::vector<AnsiString> TRlCustomLabel::LayOut(const AnsiString& text, long doub
             if (wordEnd == AnsiString::npos)
                 wordEnd = para.size();
             const std::string_view word = std::string_view(para).substr(wordStart, wordEnd - wordStart);
-            AnsiString candidate = line;
+            // The candidate is built on the line itself and cut back when it does not fit.
+            const std::size_t before = line.size();
             if (!line.empty())
-                candidate.append(para, pos, wordStart - pos);
-            candidate += word;
-            if (TextWidth(candidate) <= width + kEpsilon) {
-                line = std::move(candidate);
-            } else if (!line.empty()) {
+                line.append(para, pos, wordStart - pos);
+            line += word;
+            if (TextWidth(line) <= width + kEpsilon) {
+                // fits: the line goes on
+            } else if (before > 0) {
+                line.resize(before);
                 lines.push_back(std::move(line));
                 line.clear();
                 continue;  // the word starts the next line
             } else {
+                line.clear();
                 // A word wider than the box: as many characters as fit on each line, at least
                 // one; the rest that fits starts the next line. Only the pieces are measured,
                 // never the whole rest again, so a very long word costs its length.
                 std::size_t at = 0;
+                AnsiString piece;
                 for (;;) {
                     std::size_t take = 1;
                     while (at + take < word.size() &&
-                           TextWidth(AnsiString(word.substr(at, take + 1))) <= width + kEpsilon)
+                           TextWidth(piece.assign(word.substr(at, take + 1))) <= width + kEpsilon)
                         ++take;
                     if (at + take >= word.size()) {
                         line = AnsiString(word.substr(at));
@@ -241,9 +245,18 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
     // A continued text reuses what the previous page laid out, laying out twice as far
     // when that is not enough, so a text over many pages costs its length.
     AnsiString text = Text();
-    const AnsiString key = font_->Name() + "|" + IntToStr(font_->Height()) + "|" +
-                           IntToStr(int(font_->Style().Bits())) + "|" + IntToStr(int(font_->Pitch())) + "|" +
-                           IntToStr(int(wordWrap_)) + IntToStr(int(autoSize_));
+    AnsiString key;
+    key.reserve(font_->Name().size() + 24);
+    key += font_->Name();
+    key += '|';
+    key += IntToStr(font_->Height());
+    key += '|';
+    key += IntToStr(int(font_->Style().Bits()));
+    key += '|';
+    key += IntToStr(int(font_->Pitch()));
+    key += '|';
+    key += char('0' + int(wordWrap_));
+    key += char('0' + int(autoSize_));
     const bool same = nextLine_ > 0 && kept_.Width == box.Width && kept_.Key == key && kept_.Text == text;
     if (!same || (!kept_.Complete && (limit == 0 || kept_.Lines.size() < limit))) {
         const std::size_t want = limit == 0 || !same ? limit : std::max(limit, 2 * kept_.Lines.size());
