@@ -4,11 +4,14 @@
 #include "base/files.h"
 #include "graphics/canvas.h"
 #include "graphics/jpeg.h"
+#include "graphics/packed_picture.h"
 #include "graphics/picture.h"
 #include "report/band.h"
 #include "report/frame.h"
 #include "report/printables.h"
 #include "report/printer.h"
+
+#include <utility>
 
 AnsiString TXpExportFilter::GetLongDescription()
 {
@@ -127,36 +130,57 @@ void FillBitmap(TBitmap& bitmap, TColor color)
 
 std::unique_ptr<TBitmap> TXpExportFilter::PictureBitmap(TRlPrintable* Printable, TPixelFormat PixelFormat)
 {
-    const int w = Printable->Width();
-    const int h = Printable->Height();
-    const TColor background = BandColorOf(Printable);
+    return DrawPictureBox(PictureBoxOf(Printable, PixelFormat));
+}
+
+TXpPictureBox TXpExportFilter::PictureBoxOf(TRlPrintable* Printable, TPixelFormat PixelFormat)
+{
+    TXpPictureBox box;
+    box.Width = Printable->Width();
+    box.Height = Printable->Height();
+    box.Background = BandColorOf(Printable);
+    box.PixelFormat = PixelFormat;
 
     const TGraphic* graphic = nullptr;
-    bool center = false;
-    bool stretch = false;
     if (auto* image = dynamic_cast<TRlImage*>(Printable)) {
-        graphic = image->Picture().Graphic();
-        center = image->Center();
-        stretch = image->Stretch();
+        graphic = std::as_const(*image).Picture().Graphic();
+        box.Center = image->Center();
+        box.Stretch = image->Stretch();
     } else if (auto* dbImage = dynamic_cast<TRlDBImage*>(Printable)) {
-        graphic = dbImage->Picture().Graphic();
-        center = dbImage->Center();
-        stretch = dbImage->Stretch();
+        graphic = std::as_const(*dbImage).Picture().Graphic();
+        box.Center = dbImage->Center();
+        box.Stretch = dbImage->Stretch();
     }
-    if (graphic && graphic->Empty())
-        graphic = nullptr;
+    // A packed picture decodes through a cache of its own; its decoded graphic is what it
+    // draws.
+    std::shared_ptr<const TGraphic> unpacked;
+    if (auto* packed = dynamic_cast<const TPackedPicture*>(graphic)) {
+        unpacked = packed->Unpacked();
+        graphic = unpacked.get();
+    }
+    if (!graphic || graphic->Empty())
+        return box;
+    box.DrawsAnywhere = dynamic_cast<const TBitmap*>(graphic) || dynamic_cast<const TJPEGImage*>(graphic);
+    box.Graphic = graphic->Clone();
+    return box;
+}
 
-    if (stretch) {
-        auto bitmap = std::make_unique<TBitmap>(w, h, PixelFormat);
+std::unique_ptr<TBitmap> TXpExportFilter::DrawPictureBox(const TXpPictureBox& Box)
+{
+    const int w = Box.Width;
+    const int h = Box.Height;
+    const TGraphic* graphic = Box.Graphic.get();
+    if (Box.Stretch) {
+        auto bitmap = std::make_unique<TBitmap>(w, h, Box.PixelFormat);
         if (graphic)
             bitmap->Canvas().StretchDraw(Rect(0, 0, w, h), *graphic);
         return bitmap;
     }
-    auto bitmap = std::make_unique<TBitmap>(w, h, PixelFormat, background);
+    auto bitmap = std::make_unique<TBitmap>(w, h, Box.PixelFormat, Box.Background);
     if (graphic) {
         int ox = 0;
         int oy = 0;
-        if (center) {
+        if (Box.Center) {
             // Truncated toward zero: a picture larger than the box is cut on both sides.
             ox = (w - graphic->Width()) / 2;
             oy = (h - graphic->Height()) / 2;

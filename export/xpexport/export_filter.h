@@ -17,6 +17,22 @@ class TRlFrame;
 class TRlPrintable;
 class TRlShape;
 
+// What drawing a printable's picture box takes from the printable, so that the drawing can
+// run on another thread: the picture is a copy of its own whose pixels are shared, never
+// changed.
+struct TXpPictureBox {
+    int Width = 0;
+    int Height = 0;
+    TColor Background = clWhite;
+    bool Center = false;
+    bool Stretch = false;
+    TPixelFormat PixelFormat = pfDevice;
+    std::shared_ptr<const TGraphic> Graphic;  // null: no picture
+    // False for a kind of picture whose drawing touches shared state (a metafile): it is
+    // drawn on the thread that owns the printable.
+    bool DrawsAnywhere = true;
+};
+
 // A rectangle in report units (0.1 mm) or, after ConvertRect, in a writer's unit.
 struct TFloatRect {
     long double X = 0;
@@ -64,7 +80,7 @@ public:
     // ---- Shared routines -------------------------------------------------------------
     // JPEG data (baseline, colour, the given quality) whatever Format says; the stream's
     // position is after the data.
-    std::unique_ptr<TMemoryStream> EncodeJPEG(
+    static std::unique_ptr<TMemoryStream> EncodeJPEG(
         const TBitmap* Bitmap, TXpImageFormat Format, TJPEGQualityRange Quality);
     // The file-name part of BaseName, n with at least four digits, a dot and the
     // extension: "ficha0007.gif". No folder.
@@ -77,6 +93,10 @@ public:
     // The printable's picture on a Width x Height bitmap: stretched, or unscaled on the
     // band's colour at (0, 0) or centred.
     std::unique_ptr<TBitmap> PictureBitmap(TRlPrintable* Printable, TPixelFormat PixelFormat);
+    // PictureBitmap in two steps: what the box needs, taken here, then the drawing, which
+    // reads nothing else.
+    static TXpPictureBox PictureBoxOf(TRlPrintable* Printable, TPixelFormat PixelFormat);
+    static std::unique_ptr<TBitmap> DrawPictureBox(const TXpPictureBox& Box);
     // The shape drawn with its pen and brush on a bitmap of the band's colour.
     std::unique_ptr<TBitmap> ShapeBitmap(TRlShape* Shape, TPixelFormat PixelFormat);
     // A line or rectangle shape as a box with frame sides, in the writer's markup (through

@@ -8,6 +8,7 @@
 // is sorted by number at the end. This file follows that order.
 #include "xpexport/pdf_filter.h"
 
+#include "base/background.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/numfmt.h"
@@ -25,12 +26,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <list>
+#include <mutex>
+#include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -106,24 +111,50 @@ std::vector<std::uint8_t> FlateRgbSamples(const TBitmap& bitmap)
 
 // The encoded data of the last few distinct pictures: a photo placed on many pages (every
 // record's own copy of one picture) is encoded once. Matched by every pixel, the bitmap's
-// format and the encoding settings, so the bytes are those a fresh encoding gives.
+// format and the encoding settings, so the bytes are those a fresh encoding gives. Jobs
+// share it: a picture another job is encoding is waited for, not encoded again.
 class TEncodedPictures {
 public:
+    using TData = std::shared_ptr<const std::string>;
+
     template <class Encode>
-    const std::string& Get(const TBitmap& bitmap, int kind, int quality, Encode encode)
+    TData Get(const TBitmap& bitmap, int kind, int quality, Encode encode)
     {
         const QImage pixels = bitmap.ToImage();
         const std::size_t hash = SampledHash(pixels);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->Hash == hash && it->Kind == kind && it->Quality == quality &&
-                it->Format == bitmap.PixelFormat() && it->Pixels == pixels) {
-                entries_.splice(entries_.begin(), entries_, it);
-                return entries_.front().Data;
+        std::shared_future<TData> known;
+        std::promise<TData> made;
+        std::uint64_t id = 0;
+        {
+            std::lock_guard guard(lock_);
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (it->Hash == hash && it->Kind == kind && it->Quality == quality &&
+                    it->Format == bitmap.PixelFormat() && it->Pixels == pixels) {
+                    entries_.splice(entries_.begin(), entries_, it);
+                    known = entries_.front().Data;
+                    break;
+                }
+            if (!known.valid()) {
+                id = ++lastId_;
+                entries_.push_front({pixels, hash, bitmap.PixelFormat(), kind, quality, id, made.get_future().share()});
+                if (entries_.size() > kKept)
+                    entries_.pop_back();
             }
-        entries_.push_front({pixels, hash, bitmap.PixelFormat(), kind, quality, encode()});
-        if (entries_.size() > kKept)
-            entries_.pop_back();
-        return entries_.front().Data;
+        }
+        // The job that encodes it is running, so this wait ends.
+        if (known.valid())
+            return known.get();
+        try {
+            TData data = std::make_shared<const std::string>(encode());
+            made.set_value(data);
+            return data;
+        } catch (...) {
+            made.set_exception(std::current_exception());
+            // A picture that failed is not kept: a later pass tries it afresh.
+            std::lock_guard guard(lock_);
+            entries_.remove_if([id](const TEntry& e) { return e.Id == id; });
+            throw;
+        }
     }
 
 private:
@@ -149,33 +180,168 @@ private:
         TPixelFormat Format;
         int Kind;
         int Quality;
-        std::string Data;
+        std::uint64_t Id;
+        std::shared_future<TData> Data;
     };
     static constexpr std::size_t kKept = 4;
+    std::mutex lock_;
+    std::uint64_t lastId_ = 0;
     std::list<TEntry> entries_;
 };
 
 TEncodedPictures& EncodedPictures()
 {
-    thread_local TEncodedPictures pictures;
+    static TEncodedPictures pictures;
     return pictures;
 }
+
+bool& PicturesInBackground()
+{
+    static bool background = true;
+    return background;
+}
+
+// How many picture objects may be in the making at once: a few per thread keeps every
+// thread busy while memory stays flat over any number of pages.
+std::size_t MaxPendingPictures() { return std::size_t(std::max(1, 3 * BackgroundThreads())); }
+
+// One image object, made by a job from what it owns: the bitmap drawn already, or the box
+// to draw.
+struct TImageObjectJob {
+    std::shared_ptr<const TBitmap> Drawn;
+    TXpPictureBox Box;
+    int Width = 0;
+    int Height = 0;
+    TXpImageFormat Format = ifJPG;
+    int Quality = 0;
+    int Number = 0;
+    int Index = 0;
+
+    std::string operator()() const
+    {
+        std::shared_ptr<const TBitmap> bitmap = Drawn;
+        if (!bitmap)
+            bitmap = TXpExportFilter::DrawPictureBox(Box);
+        // The page names the object already, so a box the memory cannot hold ends the pass.
+        if (bitmap->Width() != Width || bitmap->Height() != Height)
+            throw EInvalidGraphic("The picture of " + IntToStr(Width) + " x " + IntToStr(Height) +
+                                  " pixels could not be drawn: not enough memory");
+        // ifJPG and ifGIF store JPEG data. ifBMP stores the samples as 8-bit RGB
+        // compressed with zlib, which every reader decodes through /FlateDecode.
+        const bool flateKind = Format == ifBMP;
+        const TEncodedPictures::TData data = EncodedPictures().Get(*bitmap, flateKind ? 1 : 0, Quality, [&] {
+            if (flateKind) {
+                const std::vector<std::uint8_t> flate = FlateRgbSamples(*bitmap);
+                return std::string(flate.begin(), flate.end());
+            }
+            return std::string(TXpExportFilter::EncodeJPEG(bitmap.get(), Format, TJPEGQualityRange(Quality))->View());
+        });
+        const char* filter = flateKind ? "/FlateDecode" : "/DCTDecode";
+        const AnsiString head = TXpPDFFilter::ObjHeader(Number) + kCrLf + "<<" + kCrLf + "/Type /XObject" + kCrLf +
+                                "/Subtype /Image" + kCrLf + "/Name /Img" + IntToStr(Index) + kCrLf + "/Width " +
+                                IntToStr(Width) + kCrLf + "/Height " + IntToStr(Height) + kCrLf +
+                                "/BitsPerComponent 8" + kCrLf + "/ColorSpace /DeviceRGB" + kCrLf + "/Filter " +
+                                filter + kCrLf + "/Length " + IntToStr(std::int64_t(data->size())) + kCrLf + ">>" +
+                                kCrLf + "stream" + kCrLf;
+        const AnsiString tail = AnsiString(kCrLf) + "endstream" + kCrLf + "endobj" + kCrLf;
+        std::string object;
+        object.reserve(head.size() + data->size() + tail.size());
+        object += head;
+        object += *data;
+        object += tail;
+        return object;
+    }
+};
 
 }  // namespace
 
 // ---- The byte writer behind PdfFile ------------------------------------------------------
 
+bool SetPdfPicturesInBackground(bool background)
+{
+    return std::exchange(PicturesInBackground(), background);
+}
+
+TPendingBytes& TPendingBytes::operator=(TPendingBytes&& other)
+{
+    if (this != &other) {
+        Wait();
+        bytes_ = std::move(other.bytes_);
+    }
+    return *this;
+}
+
+TPendingBytes::~TPendingBytes() { Wait(); }
+
+void TPendingBytes::Wait()
+{
+    if (bytes_.valid())
+        bytes_.wait();
+}
+
+bool TPendingBytes::Ready() const
+{
+    return bytes_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 TPdfFileWriter::TPdfFileWriter(const FilePath& fileName)
-    : file_(std::make_unique<TReplacingFileStream>(fileName))
+    : file_(std::make_unique<TReplacingFileStream>(fileName)), maxPending_(MaxPendingPictures())
 {
     buffer_.reserve(kBufferSize);
 }
 
-// Bytes still buffered here belong to a pass that failed or was cancelled; they are
-// dropped, and the old file stays.
+// Bytes still buffered or pending here belong to a pass that failed or was cancelled;
+// they are dropped (the pending pieces once their jobs are over), and the old file stays.
 TPdfFileWriter::~TPdfFileWriter() = default;
 
+std::int64_t TPdfFileWriter::OffsetOf(const TPdfPlace& place) const
+{
+    if (place.Piece < 0 || std::size_t(place.Piece) >= pieceEnds_.size())
+        throw std::logic_error("PDF offset asked before its piece was written");
+    return pieceEnds_[std::size_t(place.Piece)] + place.Within;
+}
+
 void TPdfFileWriter::Append(std::string_view bytes)
+{
+    since_ += std::int64_t(bytes.size());
+    if (pending_.empty()) {
+        Write(bytes);
+        return;
+    }
+    pending_.back().After.append(bytes);
+    held_ += bytes.size();
+    while (held_ > kMaxHeldBytes && !pending_.empty())
+        WriteOldest();
+}
+
+void TPdfFileWriter::AppendPending(TPendingBytes bytes)
+{
+    pending_.push_back({std::move(bytes), {}});
+    ++pieces_;
+    since_ = 0;
+    // What is done goes out now; beyond the bound, the oldest is waited for.
+    while (!pending_.empty() && (pending_.size() > maxPending_ || pending_.front().Bytes.Ready()))
+        WriteOldest();
+}
+
+void TPdfFileWriter::Finish()
+{
+    while (!pending_.empty())
+        WriteOldest();
+}
+
+void TPdfFileWriter::WriteOldest()
+{
+    TPiece& piece = pending_.front();
+    const std::string bytes = piece.Bytes.Take();
+    Write(bytes);
+    pieceEnds_.push_back(offset_);
+    Write(piece.After);
+    held_ -= piece.After.size();
+    pending_.pop_front();
+}
+
+void TPdfFileWriter::Write(std::string_view bytes)
 {
     offset_ += std::int64_t(bytes.size());
     if (buffer_.size() + bytes.size() > kBufferSize) {
@@ -198,6 +364,7 @@ void TPdfFileWriter::Flush()
 
 void TPdfFileWriter::Close()
 {
+    Finish();
     Flush();
     file_->Commit();
     file_.reset();
@@ -302,7 +469,7 @@ int TXpPDFFilter::NewObject() { return ++LastObject; }
 AnsiString TXpPDFFilter::ObjHeader(int Number) { return IntToStr(Number) + " 0 obj"; }
 AnsiString TXpPDFFilter::ObjRef(int Number) { return IntToStr(Number) + " 0 R"; }
 
-void TXpPDFFilter::AddXRef(std::int64_t Offset, int Number) { XRefList.push_back({Offset, Number}); }
+void TXpPDFFilter::AddXRef(const TPdfPlace& Place, int Number) { XRefList.push_back({Place, Number}); }
 
 void TXpPDFFilter::WriteObject(const AnsiString& Body, int Number, bool Close)
 {
@@ -324,7 +491,7 @@ void TXpPDFFilter::WriteObjectText(const AnsiString& Body, int Number, bool Clos
         text += "endobj";
         text += kCrLf;
     }
-    AddXRef(PdfFile->Offset(), Number);
+    AddXRef(PdfFile->Here(), Number);
     PdfFile->Append(text);
 }
 
@@ -340,8 +507,9 @@ TMemoryStream& TXpPDFFilter::Content() { return static_cast<TMemoryStream&>(*Out
 // Drops the file and every buffer; after a write error the pass is over for this writer.
 void TXpPDFFilter::Release()
 {
+    // Jobs in flight are waited for as their pieces go.
+    PagePictures.clear();
     PdfFile.reset();
-    PictureStream.reset();
     OutStream.reset();
     FontList.clear();
     ImageList.clear();
@@ -356,7 +524,6 @@ void TXpPDFFilter::BeginDocument()
 {
     try {
         PdfFile = std::make_unique<TPdfFileWriter>(BaseName);
-        PictureStream = std::make_unique<TMemoryStream>();
         OutStream = std::make_unique<TMemoryStream>();
     } catch (...) {
         // Reported once; the pass goes on without output.
@@ -394,7 +561,6 @@ void TXpPDFFilter::BeginPage()
         ClosePage();
     PagePictures.clear();
     Content().Clear();
-    PictureStream->Clear();
     PageObject = NewObject();
     ContentsObject = NewObject();
     KidsText += " " + ObjRef(PageObject);
@@ -534,7 +700,7 @@ void TXpPDFFilter::WriteGraphic(TObject* Control, TGraphic* Graphic, const TFloa
 {
     Markup.clear();
     // Pictures belong to a page: outside one there is nothing to place them on.
-    if (!Settings().ExportImages() || !PictureStream || !pageOpen_)
+    if (!Settings().ExportImages() || !PdfFile || !pageOpen_)
         return;
     int index = -1;
     FindReusableImage(Control, UniqueImage, index);
@@ -552,15 +718,20 @@ void TXpPDFFilter::WriteGraphic(TObject* Control, TGraphic* Graphic, const TFloa
         bitmap.SetImage(Graphic->ToImage());
         Markup = WriteImageObject(&bitmap, R, Control, true);
     } else if (printable) {
-        const std::unique_ptr<TBitmap> bitmap = PictureBitmap(printable, Settings().ImagePixelFormat());
-        Markup = WriteImageObject(bitmap.get(), R, Control, true);
+        const TXpPictureBox box = PictureBoxOf(printable, Settings().ImagePixelFormat());
+        if (box.DrawsAnywhere) {
+            Markup = WriteImageObject(box, R, Control, true);
+        } else {
+            const std::unique_ptr<TBitmap> bitmap = DrawPictureBox(box);
+            Markup = WriteImageObject(bitmap.get(), R, Control, true);
+        }
     }
 }
 
 void TXpPDFFilter::WriteShapeImage(TRlShape* Shape, const TFloatRect& R, AnsiString& Markup)
 {
     Markup.clear();
-    if (!Shape || !PictureStream || !pageOpen_)
+    if (!Shape || !PdfFile || !pageOpen_)
         return;
     bool unique = false;
     int index = -1;
@@ -576,38 +747,50 @@ void TXpPDFFilter::WriteShapeImage(TRlShape* Shape, const TFloatRect& R, AnsiStr
 AnsiString TXpPDFFilter::WriteImageObject(const TBitmap* Bitmap, const TFloatRect& R,
                                           TObject* AObject, bool DrawFrame)
 {
-    // ifJPG and ifGIF store JPEG data. ifBMP stores the samples as 8-bit RGB compressed
-    // with zlib, which every reader decodes through /FlateDecode.
     // A picture without pixels makes no image a reader accepts.
     if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0)
         return {};
-    const TXpImageFormat format = Settings().ExportImageFormat();
-    const bool flateKind = format == ifBMP;
-    const int quality = flateKind ? 0 : int(Settings().JPEGQuality());
-    const std::string_view data = EncodedPictures().Get(*Bitmap, flateKind ? 1 : 0, quality, [&] {
-        if (flateKind) {
-            const std::vector<std::uint8_t> flate = FlateRgbSamples(*Bitmap);
-            return std::string(flate.begin(), flate.end());
-        }
-        return std::string(EncodeJPEG(Bitmap, format, Settings().JPEGQuality())->View());
-    });
-    const char* filter = flateKind ? "/FlateDecode" : "/DCTDecode";
+    // The job gets a copy of its own; the pixels are shared until either side draws.
+    return StartImageObject(std::make_shared<const TBitmap>(*Bitmap), nullptr, Bitmap->Width(),
+                            Bitmap->Height(), R, AObject, DrawFrame);
+}
 
+AnsiString TXpPDFFilter::WriteImageObject(const TXpPictureBox& Box, const TFloatRect& R,
+                                          TObject* AObject, bool DrawFrame)
+{
+    if (Box.Width <= 0 || Box.Height <= 0)
+        return {};
+    return StartImageObject(nullptr, &Box, Box.Width, Box.Height, R, AObject, DrawFrame);
+}
+
+AnsiString TXpPDFFilter::StartImageObject(std::shared_ptr<const TBitmap> Drawn, const TXpPictureBox* Box,
+                                          int Width, int Height, const TFloatRect& R, TObject* AObject,
+                                          bool DrawFrame)
+{
+    const TXpImageFormat format = Settings().ExportImageFormat();
     const int number = NewObject();
     const int index = int(ImageList.size());
-    ImageList.push_back({number, AObject});
-    PagePictures.push_back({PictureStream->Size(), number});
 
-    AnsiString head = ObjHeader(number) + kCrLf + "<<" + kCrLf + "/Type /XObject" + kCrLf +
-                      "/Subtype /Image" + kCrLf + "/Name /Img" + IntToStr(index) + kCrLf +
-                      "/Width " + IntToStr(Bitmap->Width()) + kCrLf + "/Height " +
-                      IntToStr(Bitmap->Height()) + kCrLf + "/BitsPerComponent 8" + kCrLf +
-                      "/ColorSpace /DeviceRGB" + kCrLf + "/Filter " + filter + kCrLf +
-                      "/Length " + IntToStr(std::int64_t(data.size())) + kCrLf + ">>" + kCrLf +
-                      "stream" + kCrLf;
-    PictureStream->WriteString(head);
-    PictureStream->WriteString(data);
-    PictureStream->WriteString(AnsiString(kCrLf) + "endstream" + kCrLf + "endobj" + kCrLf);
+    TImageObjectJob job;
+    job.Drawn = std::move(Drawn);
+    if (Box)
+        job.Box = *Box;
+    job.Width = Width;
+    job.Height = Height;
+    job.Format = format;
+    job.Quality = format == ifBMP ? 0 : int(Settings().JPEGQuality());
+    job.Number = number;
+    job.Index = index;
+    std::future<std::string> object;
+    if (PicturesInBackground()) {
+        object = RunInBackground(std::move(job));
+    } else {
+        std::packaged_task<std::string()> here(std::move(job));
+        object = here.get_future();
+        here();
+    }
+    ImageList.push_back({number, AObject});
+    PagePictures.push_back({number, TPendingBytes(std::move(object))});
 
     AnsiString placement;
     auto* printable = dynamic_cast<TRlPrintable*>(AObject);
@@ -658,7 +841,8 @@ void TXpPDFFilter::WriteOpenPage()
     WriteObject("<< /Length " + ObjRef(LengthObject) + " >>", ContentsObject, false);
 
     PdfFile->Append(AnsiString("stream") + kCrLf);
-    const std::int64_t streamStart = PdfFile->Offset();
+    // Nothing pending comes between the two places, so their distance is the length.
+    const TPdfPlace streamStart = PdfFile->Here();
     PdfFile->Append(Content().View());
     if (PageFrame && PageFrame->DrawsAnySide()) {
         const TFloatRect inside = FloatRect(MarginLeft, PageHeight - MarginTop,
@@ -667,19 +851,18 @@ void TXpPDFFilter::WriteOpenPage()
         PdfFile->Append("q" + AnsiString(kCrLf) + PdfFrameBlock(PageFrame.get(), inside) + kCrLf +
                         "Q" + kCrLf);
     }
-    const std::int64_t streamLength = PdfFile->Offset() - streamStart;
+    const std::int64_t streamLength = PdfFile->Here().Within - streamStart.Within;
     PdfFile->Append(AnsiString("endstream") + kCrLf + "endobj" + kCrLf);
     WriteObject(IntToStr(streamLength), LengthObject, true);
 
-    const std::int64_t base = PdfFile->Offset();
-    for (const TObjectPlace& picture : PagePictures)
-        AddXRef(picture.Offset + base, picture.Number);
-    if (PictureStream->Size() > 0)
-        PdfFile->Append(PictureStream->View());
+    // The page's image objects follow, each as its job finishes it.
+    for (TPagePicture& picture : PagePictures) {
+        AddXRef(PdfFile->Here(), picture.Number);
+        PdfFile->AppendPending(std::move(picture.Object));
+    }
 
     // Memory holds one page at a time.
     Content().Clear();
-    PictureStream->Clear();
     PagePictures.clear();
     pageOpen_ = false;
     ++pagesWritten_;
@@ -770,12 +953,14 @@ void TXpPDFFilter::WriteInformation(int bias)
 
 void TXpPDFFilter::WriteCrossReference()
 {
+    // Every picture is in the file first, so every offset is known.
+    PdfFile->Finish();
     const std::int64_t xrefOffset = PdfFile->Offset();
     // Entries by object number, whatever order the objects took in the file.
     std::vector<std::int64_t> offsets(std::size_t(LastObject) + 1, 0);
     for (const TObjectPlace& place : XRefList)
         if (place.Number > 0 && place.Number <= LastObject)
-            offsets[std::size_t(place.Number)] = place.Offset;
+            offsets[std::size_t(place.Number)] = PdfFile->OffsetOf(place.Place);
 
     AnsiString text;
     text.reserve(32 + kXRefEntrySize * (std::size_t(LastObject) + 1));

@@ -1,11 +1,14 @@
 #pragma once
 // The PDF writer: one PDF 1.3 file per export pass, written front to back without seeking
-// back. A page's content and its image objects are collected in memory while the page is
-// open and written when it closes; the shared objects, the cross-reference table and the
-// trailer follow at the end. Lengths are points, with the vertical axis flipped.
+// back. A page's content is collected in memory while the page is open and written when it
+// closes, followed by its image objects, which background jobs draw and encode meanwhile;
+// the shared objects, the cross-reference table and the trailer follow at the end. Lengths
+// are points, with the vertical axis flipped.
 #include "xpexport/document_filter.h"
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <string>
 #include <string_view>
 #include <functional>
@@ -42,8 +45,39 @@ AnsiString PdfTimeZoneSuffix(int Bias);
 // "D:yyyymmddhhnnss" followed by the time-zone suffix.
 AnsiString PdfCreationDate(const TXpDateTime& Time, int Bias);
 
+// Picture objects are made by background jobs unless this is off (tests compare the two);
+// returns the previous choice.
+bool SetPdfPicturesInBackground(bool background);
+
+// Bytes a background job is making. Dropping it waits for the job, so no job outlives the
+// pass that started it.
+class TPendingBytes {
+public:
+    explicit TPendingBytes(std::future<std::string> bytes) : bytes_(std::move(bytes)) {}
+    TPendingBytes(TPendingBytes&&) = default;
+    TPendingBytes& operator=(TPendingBytes&& other);
+    ~TPendingBytes();
+
+    bool Ready() const;
+    // Waits; raises what the job raised.
+    std::string Take() { return bytes_.get(); }
+
+private:
+    void Wait();
+    std::future<std::string> bytes_;
+};
+
+// A place in the file: Within bytes after the end of the Piece-th pending piece (0: the
+// file's start). Its offset is known once that piece is written.
+struct TPdfPlace {
+    int Piece = 0;
+    std::int64_t Within = 0;
+};
+
 // The file writer behind PdfFile: appends bytes through a buffer and counts every byte,
-// so object offsets come from here and never from asking the file.
+// so object offsets come from here and never from asking the file. A piece whose bytes a
+// job is still making holds back what follows it; pieces go out in order as soon as the
+// ones before them are done.
 class TPdfFileWriter {
 public:
     // Creates the file, under a temporary name until Close puts it in place of an old one
@@ -53,18 +87,42 @@ public:
     TPdfFileWriter(const TPdfFileWriter&) = delete;
     TPdfFileWriter& operator=(const TPdfFileWriter&) = delete;
 
-    std::int64_t Offset() const { return offset_; }
+    TPdfPlace Here() const { return {pieces_, since_}; }
+    // The offset of a place whose pieces are written (after Finish, every place's).
+    std::int64_t OffsetOf(const TPdfPlace& place) const;
+    // The offset of the end; every piece must be written.
+    std::int64_t Offset() const { return OffsetOf(Here()); }
     void Append(std::string_view bytes);
+    // Raises the error of a piece before it that failed.
+    void AppendPending(TPendingBytes bytes);
+    // Waits for every pending piece and writes it.
+    void Finish();
     void Flush();
-    // Flushes, closes and puts the file in place; a failing write raises here, never
-    // silently.
+    // Finishes, flushes, closes and puts the file in place; a failing write raises here,
+    // never silently.
     void Close();
 
 private:
+    struct TPiece {
+        TPendingBytes Bytes;
+        std::string After;  // appended behind it meanwhile
+    };
+    void WriteOldest();
+    void Write(std::string_view bytes);
+
     static constexpr std::size_t kBufferSize = 1 << 16;
+    // What may wait behind pending pieces before the oldest is waited for.
+    static constexpr std::size_t kMaxHeldBytes = 8 << 20;
     std::unique_ptr<TReplacingFileStream> file_;
     std::string buffer_;
-    std::int64_t offset_ = 0;
+    std::int64_t offset_ = 0;  // bytes written out (or buffered)
+    std::deque<TPiece> pending_;
+    std::size_t held_ = 0;
+    std::size_t maxPending_ = 1;
+    int pieces_ = 0;
+    std::int64_t since_ = 0;
+    // Where each written piece's own bytes end; [0] is the file's start.
+    std::vector<std::int64_t> pieceEnds_{0};
 };
 
 class TXpPDFFilter : public TXpDocumentFilter {
@@ -101,7 +159,7 @@ public:
     int NewObject();
     static AnsiString ObjHeader(int Number);
     static AnsiString ObjRef(int Number);
-    void AddXRef(std::int64_t Offset, int Number);
+    void AddXRef(const TPdfPlace& Place, int Number);
     // A body holding a line end is wrapped in "<<" and ">>"; Close adds "endobj".
     void WriteObject(const AnsiString& Body, int Number, bool Close);
     static AnsiString XRefEntry(std::int64_t Offset, int Generation, char Kind);
@@ -110,6 +168,9 @@ public:
     AnsiString PdfFrameBlock(const TRlFrame* Frame, const TFloatRect& R);
     void FindReusableImage(TObject* AObject, bool& UniqueImage, int& ReuseImageIndex);
     AnsiString WriteImageObject(const TBitmap* Bitmap, const TFloatRect& R, TObject* AObject,
+                                bool DrawFrame);
+    // The same for a picture box still to be drawn.
+    AnsiString WriteImageObject(const TXpPictureBox& Box, const TFloatRect& R, TObject* AObject,
                                 bool DrawFrame);
     AnsiString PlaceImage(int Index, const TFloatRect& R, const TRlFrame* Frame, bool DrawFrame);
 
@@ -123,16 +184,19 @@ public:
         TObject* Source = nullptr;  // compared by identity, never dereferenced
     };
     struct TObjectPlace {
-        std::int64_t Offset = 0;
+        TPdfPlace Place;
         int Number = 0;
+    };
+    struct TPagePicture {
+        int Number = 0;
+        TPendingBytes Object;  // the whole object, "endobj" and its line end included
     };
 
     std::unique_ptr<TPdfFileWriter> PdfFile;
-    std::unique_ptr<TMemoryStream> PictureStream;
     std::vector<TFontEntry> FontList;
     std::vector<TImageEntry> ImageList;
-    // Offsets inside PictureStream of the open page's image objects.
-    std::vector<TObjectPlace> PagePictures;
+    // The open page's image objects, in the order they are written after its content.
+    std::vector<TPagePicture> PagePictures;
     // File offset of every object written.
     std::vector<TObjectPlace> XRefList;
     int LastObject = 0;
@@ -144,6 +208,10 @@ public:
 private:
     TMemoryStream& Content();
     static AnsiString Dictionary(const AnsiString& Body);
+    // Numbers the object, starts its job and places it; the job gets either a drawn bitmap
+    // or the box to draw.
+    AnsiString StartImageObject(std::shared_ptr<const TBitmap> Drawn, const TXpPictureBox* Box, int Width,
+                                int Height, const TFloatRect& R, TObject* AObject, bool DrawFrame);
     // Writes the body as it stands.
     void WriteObjectText(const AnsiString& Body, int Number, bool Close);
     void WriteOpenPage();

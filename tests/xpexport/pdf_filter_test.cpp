@@ -14,6 +14,8 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <future>
+#include <stdexcept>
 
 using namespace pdftest;
 
@@ -166,6 +168,69 @@ TEST(PdfCrossReference, EntriesAreTwentyBytesWithTheirLineEnd)
     EXPECT_EQ((TXpPDFFilter::XRefEntry(9, 0, 'n') + kCrLf).size(), 20u);
     EXPECT_EQ(TXpPDFFilter::ObjHeader(12), "12 0 obj");
     EXPECT_EQ(TXpPDFFilter::ObjRef(12), "12 0 R");
+}
+
+// ---- The file writer's pending pieces -------------------------------------------------------
+
+namespace {
+
+std::future<std::string> Ready(const std::string& bytes)
+{
+    std::promise<std::string> p;
+    p.set_value(bytes);
+    return p.get_future();
+}
+
+}  // namespace
+
+// A piece finished after those behind it still comes first; places behind pieces resolve
+// to the offsets the finished file has.
+TEST(PdfFileWriter, PiecesGoOutInOrderWhateverOrderTheyFinishIn)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/pieces.pdf";
+    std::promise<std::string> slow;
+    TPdfFileWriter w(path);
+    w.Append("head|");
+    const TPdfPlace first = w.Here();
+    w.AppendPending(TPendingBytes(slow.get_future()));
+    w.Append("a|");
+    const TPdfPlace second = w.Here();
+    w.AppendPending(TPendingBytes(Ready("second|")));
+    w.Append("b|");
+    const TPdfPlace tail = w.Here();
+    EXPECT_THROW(w.OffsetOf(second), std::logic_error);
+    slow.set_value("first-piece|");
+    w.Finish();
+    EXPECT_EQ(w.OffsetOf(first), 5);
+    EXPECT_EQ(w.OffsetOf(second), 19);
+    EXPECT_EQ(w.OffsetOf(tail), 28);
+    EXPECT_EQ(w.Offset(), 28);
+    w.Close();
+    EXPECT_EQ(ReadBytes(path), "head|first-piece|a|second|b|");
+}
+
+// A piece whose job failed raises its error where it would have been written; the old
+// file stays and the temporary goes with the writer.
+TEST(PdfFileWriter, AFailedPieceRaisesItsErrorAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/failed.pdf";
+    {
+        TFileStream old(path, fmCreate);
+        old.WriteString("old");
+    }
+    std::promise<std::string> failing;
+    {
+        TPdfFileWriter w(path);
+        w.Append("head|");
+        w.AppendPending(TPendingBytes(failing.get_future()));
+        w.Append("behind|");
+        failing.set_exception(std::make_exception_ptr(EInvalidGraphic("JPEG error: broken")));
+        EXPECT_THROW(w.Close(), EInvalidGraphic);
+    }
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // ---- Text blocks -----------------------------------------------------------------------
@@ -750,11 +815,57 @@ TEST_F(PdfFailures, WriteErrorEndsThePassAndReleasesFileAndBuffers)
     EXPECT_TRUE(raised);
     EXPECT_FALSE(f.PdfFile);
     EXPECT_FALSE(f.OutStream);
-    EXPECT_FALSE(f.PictureStream);
+    EXPECT_TRUE(f.PagePictures.empty());
     EXPECT_TRUE(f.Aborted);
     // A later call of the pass does nothing and raises nothing.
     EXPECT_NO_THROW(f.EndExport());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The encoder rejects a box wider than JPEG allows while later pages' pictures are still
+// being made: the pass ends with the encoder's error, the old file stays, no temporary is
+// left, and the writer holds nothing.
+TEST_F(PdfFailures, PictureTheEncoderRejectsEndsThePassWithItsError)
+{
+    SetPages(40);
+    auto bmp = Checkers(16, 16);
+    TRlBand& band = NewBand();
+    auto& photo = NewPrintable<TRlDBImage>(band, 0, 0, 300, 200);
+    photo.Picture().SetGraphic(bmp.get());
+    // 180000 tenths are some 68000 pixels; JPEG stops at 65500.
+    auto& wide = NewPrintable<TRlImage>(band, 0, 300, 180000, 30);
+    wide.Picture().SetGraphic(bmp.get());
+    const std::string path = Path("rejected.pdf");
+    {
+        TFileStream old(path, fmCreate);
+        old.WriteString("old");
+    }
+    TXpPDFFilter f(path);
+    AnsiString error;
+    try {
+        Begin(f);
+        for (int i = 1; i <= 40; ++i)
+            Page(f, [&](int page) {
+                f.ExportImage(&photo, 0, 0, false);
+                if (page == 5)
+                    f.ExportImage(&wide, 0, 0, false);
+            });
+        f.EndExport();
+    } catch (const EInvalidGraphic& e) {
+        error = e.Message();
+    }
+    EXPECT_EQ(error.rfind("JPEG error: ", 0), 0u) << error;
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_TRUE(f.Aborted);
+    EXPECT_FALSE(f.PdfFile);
+    EXPECT_TRUE(f.PagePictures.empty());
+    EXPECT_NO_THROW(f.EndExport());
+
+    // The same pass without the rejected picture is whole.
+    const std::string bytes = Run("accepted.pdf", [&](TXpPDFFilter& g, int) { g.ExportImage(&photo, 0, 0, false); });
+    ExpectConsistent(ParsePdf(bytes));
+    EXPECT_EQ(Count(bytes, "/Subtype /Image"), 40);
 }
 
 // A picture box without pixels used to become an image object of width 0, which readers
