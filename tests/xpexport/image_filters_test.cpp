@@ -597,12 +597,14 @@ TEST_F(PageImages, AFailureMidPassKeepsTheWholePagesBeforeItAndLeavesNothingAfte
             QTemporaryDir here;
             const std::string stem = QStringToAnsi(here.path()) + "/ficha";
             const std::string failing = Numbered(stem, kFailing, ext);
-            if (c.fullDisk)
+            if (c.fullDisk) {
                 ASSERT_EQ(::symlink("/dev/full", failing.c_str()), 0);
-            else
+            } else {
                 ASSERT_TRUE(QDir().mkdir(AnsiToQString(failing)));
-            if (c.nextCannotBeCreated)
+            }
+            if (c.nextCannotBeCreated) {
                 ASSERT_TRUE(QDir().mkdir(AnsiToQString(Numbered(stem, kFailing + 1, ext))));
+            }
             TPageReport pages(PageTexts(kPages));
             try {
                 ExportReport(pages.Report(), XpFilterClassOf(kind), stem + "." + ext);
