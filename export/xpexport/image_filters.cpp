@@ -154,7 +154,7 @@ void TXpImageFilter::WriteInBackground(std::unique_ptr<TReplacingFileStream> fil
     CommitPages(MaxInFlight());
 }
 
-std::size_t TXpImageFilter::MaxInFlight()
+std::size_t TXpImageFilter::MaxInFlight() const
 {
     const TRlCustomReport& report = ReportOf(*this);
     const std::size_t pageBytes =

@@ -82,10 +82,11 @@ private:
     // `keep` are in flight.
     void CommitPages(std::size_t keep);
     void DropPages() noexcept;
-    std::size_t MaxInFlight();
+    // How many pages may be in flight: the pool's threads and a couple more, fewer for
+    // large pages.
+    std::size_t MaxInFlight() const;
 
     std::deque<TPageInFlight> inFlight_;
-    std::size_t maxInFlight_ = 0;
 };
 
 // The GIF choice: its files hold JPEG data at quality 90 under the extension gif.
