@@ -350,7 +350,9 @@ void SampleJpegPagesLibjpeg(benchmark::State& state)
         state.counters["ours_over_baseline"] = it->second / theirs;
 }
 
-BENCHMARK(SampleJpegPages)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The writer draws and encodes pages on background threads: timed by the wall clock, its
+// CPU column counting every thread.
+BENCHMARK(SampleJpegPages)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(SampleJpegPagesLibjpeg)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Page images: pages per second for each page-image writer on a 100-page report, beside a
-// bare libjpeg encode of the same page pixels; and the base filter's JPEG encoding of an
-// A4 page bitmap in megapixels per second beside libjpeg on the same pixels.
+// bare libjpeg encode of the same page pixels (the bare rows give ours_over_baseline, the
+// writer's wall time over theirs); and the base filter's JPEG encoding of an A4 page bitmap
+// in megapixels per second beside libjpeg on the same pixels. The writers draw and encode
+// pages on background threads, so their rows are timed by the wall clock and their CPU
+// column counts every thread of the process.
 #include "base/files.h"
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
@@ -21,6 +24,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
 
 #include "support/bench_support.h"
 
@@ -101,22 +107,37 @@ TBenchReport& BenchReport()
     return *report;
 }
 
+using TClock = std::chrono::steady_clock;
+
+// A writer's seconds per pass, for the bare row that follows it.
+std::map<TXpFilterKind, double>& WriterSeconds()
+{
+    static std::map<TXpFilterKind, double> seconds;
+    return seconds;
+}
+
 void PageImages(benchmark::State& state, TXpFilterKind kind)
 {
     TBenchReport& pages = BenchReport();
     QTemporaryDir dir;
     const AnsiString ext = CreateFilter(XpFilterClassOf(kind), "")->GetFileExtension();
     const AnsiString chosen = QStringToAnsi(dir.path()) + "/bench." + ext;
-    for (auto _ : state)
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = TClock::now();
         ExportReport(pages.Report(), XpFilterClassOf(kind), chosen);
+        total += std::chrono::duration<double>(TClock::now() - start).count();
+    }
+    WriterSeconds()[kind] = total / double(state.iterations());
     state.counters["pages_per_second"] =
         benchmark::Counter(double(state.iterations()) * kPages, benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = PeakResidentMB();
 }
-BENCHMARK_CAPTURE(PageImages, gif, fkGIF)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PageImages, jpeg, fkJPEG)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PageImages, bmp, fkBMP)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PageImages, emf, fkEMF)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PageImages, wmf, fkWMF)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PageImages, gif, fkGIF)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(PageImages, jpeg, fkJPEG)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(PageImages, bmp, fkBMP)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(PageImages, emf, fkEMF)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(PageImages, wmf, fkWMF)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The first page drawn as the writers draw it, as 24-bit pixels.
 const QImage& PagePixels()
@@ -131,18 +152,25 @@ const QImage& PagePixels()
     return pixels;
 }
 
-void BareLibjpegPages(benchmark::State& state, int quality, bool progressive)
+void BareLibjpegPages(benchmark::State& state, int quality, bool progressive, TXpFilterKind writer)
 {
     const QImage& rgb = PagePixels();
-    for (auto _ : state)
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = TClock::now();
         for (int i = 0; i < kPages; ++i)
             benchmark::DoNotOptimize(BareLibjpegEncode(rgb, quality, progressive));
+        total += std::chrono::duration<double>(TClock::now() - start).count();
+    }
     state.counters["pages_per_second"] =
         benchmark::Counter(double(state.iterations()) * kPages, benchmark::Counter::kIsRate);
+    const double theirs = total / double(state.iterations());
+    if (auto it = WriterSeconds().find(writer); it != WriterSeconds().end() && theirs > 0)
+        state.counters["ours_over_baseline"] = it->second / theirs;
 }
 // The GIF choice's encoding and the JPEG writer's with this system's settings.
-BENCHMARK_CAPTURE(BareLibjpegPages, q90_baseline, 90, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BareLibjpegPages, q70_progressive, 70, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareLibjpegPages, q90_baseline, 90, false, fkGIF)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BareLibjpegPages, q70_progressive, 70, true, fkJPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- One A4 page bitmap (794 x 1123) at quality 70 ----------------------------------------
 

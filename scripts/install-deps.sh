@@ -8,6 +8,8 @@ fi
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libjpeg62-turbo-dev libsqlite3-dev zlib1g-dev
+  # packs the pictures the stored pages keep
+  libzstd-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the plain PDF library the benchmarks measure the PDF writer against
   libhpdf-dev

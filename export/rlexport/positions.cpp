@@ -14,7 +14,7 @@ TRlPositionEntry* TRlPositions::Find(long double Value) const
 {
     const auto key = RoundHalfEven(Value);
     for (const auto& e : entries_)
-        if (RoundHalfEven(e->Coordinate) == key)
+        if (e->Rounded == key)
             return e.get();
     return nullptr;
 }
@@ -25,6 +25,7 @@ void TRlPositions::AddPosition(long double Value)
         return;
     auto e = std::make_unique<TRlPositionEntry>();
     e->Coordinate = Value;
+    e->Rounded = RoundHalfEven(Value);
     entries_.push_back(std::move(e));
 }
 

@@ -7,6 +7,7 @@
 
 struct TRlPositionEntry {
     long double Coordinate = 0;  // the position that created the entry
+    long long Rounded = 0;       // Coordinate rounded, the key every lookup compares
     int Ordinal = 0;             // 0 until numbered
     bool Numbered = false;
 };

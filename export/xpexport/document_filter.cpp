@@ -14,6 +14,9 @@
 #include "xpexport/settings.h"
 
 #include <clocale>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -371,9 +374,24 @@ AnsiString HexByteToUnit(const AnsiString& Hex)
 
 AnsiString ColorToPdfRgb(TColor Color)
 {
+    // Every text names its colour, and a page has one or two: the last one's figures are
+    // kept (they depend on nothing but the colour and the separator).
+    struct TKept {
+        std::uint32_t Rgb;
+        AnsiString Separator;
+        AnsiString Text;
+    };
+    thread_local std::optional<TKept> kept;
+    const std::uint32_t rgb = ColorToRGB(Color);
+    const std::lconv* conv = std::localeconv();
+    const std::string_view separator = conv && conv->decimal_point ? conv->decimal_point : ".";
+    if (kept && kept->Rgb == rgb && kept->Separator == separator)
+        return kept->Text;
     const AnsiString hex = ColorToHtmlHex(Color);
-    return HexByteToUnit(hex.substr(0, 2)) + " " + HexByteToUnit(hex.substr(2, 2)) + " " +
-           HexByteToUnit(hex.substr(4, 2));
+    AnsiString text = HexByteToUnit(hex.substr(0, 2)) + " " + HexByteToUnit(hex.substr(2, 2)) + " " +
+                      HexByteToUnit(hex.substr(4, 2));
+    kept = TKept{rgb, AnsiString(separator), text};
+    return text;
 }
 
 AnsiString ColorToRtfShapeValue(TColor Color) { return IntToStr(ColorToRGB(Color)); }

@@ -590,15 +590,28 @@ void TXpPDFFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
         fontIndex = int(FontList.size()) - 1;
     }
 
+    // Appended piece by piece: a page holds thousands of these and temporaries add up.
     const AnsiString color = ColorToPdfRgb(item.Font.FontColor);
     AnsiString block;
     block.reserve(96 + Text.size());
     block += "BT";
     block += kCrLf;
-    block += color + " rg" + kCrLf;
-    block += "/F" + IntToStr(fontIndex) + " " + IntToStr(item.Font.FontSize) + " Tf" + kCrLf;
-    block += FormatNumber(item.X) + " " + FormatNumber(item.Y - item.Height + 1) + " Td (" + Text +
-             ") Tj" + kCrLf;
+    block += color;
+    block += " rg";
+    block += kCrLf;
+    block += "/F";
+    block += IntToStr(fontIndex);
+    block += ' ';
+    block += IntToStr(item.Font.FontSize);
+    block += " Tf";
+    block += kCrLf;
+    block += FormatNumber(item.X);
+    block += ' ';
+    block += FormatNumber(item.Y - item.Height + 1);
+    block += " Td (";
+    block += Text;
+    block += ") Tj";
+    block += kCrLf;
     block += "ET";
     if (item.Font.FontStyle.Contains(fsUnderline))
         block += kCrLf + color + " RG" + kCrLf + DecorationLine(false, item);

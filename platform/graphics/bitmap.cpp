@@ -413,18 +413,22 @@ void TBitmap::LoadFromStream(TStream& stream)
     std::int64_t remaining = stream.Size() - stream.Position();
     if (remaining <= 0)
         throw EInvalidGraphic("Bitmap image is not valid");
-    TDecodedBmp decoded;
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         // Read in place: a photo's file is large, and a copy of it would double it.
-        const std::string_view all = memory->View();
-        decoded = DecodeBmp(reinterpret_cast<const std::uint8_t*>(all.data()) + stream.Position(),
-                            std::size_t(remaining));
+        LoadFromBytes(memory->View().substr(std::size_t(stream.Position())));
         stream.SetPosition(stream.Size());
-    } else {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(remaining));
-        stream.ReadBuffer(bytes.data(), remaining);
-        decoded = DecodeBmp(bytes.data(), bytes.size());
+        return;
     }
+    std::string bytes(static_cast<std::size_t>(remaining), '\0');
+    stream.ReadBuffer(bytes.data(), remaining);
+    LoadFromBytes(bytes);
+}
+
+void TBitmap::LoadFromBytes(std::string_view bytes)
+{
+    if (bytes.empty())
+        throw EInvalidGraphic("Bitmap image is not valid");
+    TDecodedBmp decoded = DecodeBmp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     FlushCanvas();
     image_ = std::move(decoded.Image);
     // The file's own colours stay until the bitmap is drawn on.

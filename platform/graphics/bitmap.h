@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 enum TPixelFormat : std::uint8_t {
     pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom
@@ -71,6 +72,8 @@ public:
     // A Windows bitmap file: 1, 4, 8, 16, 24 or 32 bits, uncompressed or with bit-field
     // masks, bottom-up or top-down; the pixel format follows the file.
     void LoadFromStream(TStream& stream) override;
+    // The same from a file's bytes in memory, read in place.
+    void LoadFromBytes(std::string_view bytes);
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:

@@ -184,3 +184,8 @@ TSize TextExtent(const TFont& font, const AnsiString& text)
     return {MeasuredAdvance(font.Name(), font.Height(), font.Style(), font.Pitch(), text),
             MeasuredLineHeight(font.Name(), font.Height(), font.Style(), font.Pitch())};
 }
+
+int TextAdvance(const TFont& font, const AnsiString& text)
+{
+    return MeasuredAdvance(font.Name(), font.Height(), font.Style(), font.Pitch(), text);
+}

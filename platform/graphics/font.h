@@ -87,3 +87,5 @@ void InstallFontSubstitutions();
 
 // Text extent "on the screen": integer advance width and line height in pixels.
 TSize TextExtent(const TFont& font, const AnsiString& text);
+// TextExtent's width alone.
+int TextAdvance(const TFont& font, const AnsiString& text);

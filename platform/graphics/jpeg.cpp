@@ -232,6 +232,18 @@ void TJPEGImage::LoadFromStream(TStream& stream)
         throw EInvalidGraphic("JPEG error: not a JPEG file");
     auto data = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(remaining));
     stream.ReadBuffer(data->data(), remaining);
+    Loaded(std::move(data));
+}
+
+void TJPEGImage::LoadFromBytes(std::string_view bytes)
+{
+    if (bytes.empty())
+        throw EInvalidGraphic("JPEG error: not a JPEG file");
+    Loaded(std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+}
+
+void TJPEGImage::Loaded(std::shared_ptr<std::vector<std::uint8_t>> data)
+{
     QImage decoded = DecodeJpeg(data->data(), data->size());
     pixels_ = std::move(decoded);
     assigned_ = false;

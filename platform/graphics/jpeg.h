@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class TBitmap;
@@ -44,9 +45,14 @@ public:
     QImage ToImage() const override;
     void SaveToStream(TStream& stream) const override;
     void LoadFromStream(TStream& stream) override;
+    // The same from a file's bytes in memory.
+    void LoadFromBytes(std::string_view bytes);
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:
+    // Takes a file's bytes: decoded, or EInvalidGraphic with nothing changed.
+    void Loaded(std::shared_ptr<std::vector<std::uint8_t>> data);
+
     int quality_ = kDefaultJPEGQuality;
     bool progressive_ = false;
     QImage pixels_;  // Format_RGB888, or Format_RGB32 when assigned so

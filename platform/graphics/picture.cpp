@@ -138,6 +138,26 @@ void TPicture::LoadFromStream(TStream& stream)
     Changed();
 }
 
+void TPicture::LoadFromBytes(std::string_view bytes)
+{
+    if (bytes.size() < 2)
+        throw EInvalidGraphic("Bitmap image is not valid");
+    const auto b0 = std::uint8_t(bytes[0]);
+    const auto b1 = std::uint8_t(bytes[1]);
+    if (b0 == 'B' && b1 == 'M') {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->LoadFromBytes(bytes);
+        graphic_ = std::move(bitmap);
+    } else if (b0 == 0xFF && b1 == 0xD8) {
+        auto jpeg = std::make_unique<TJPEGImage>();
+        jpeg->LoadFromBytes(bytes);
+        graphic_ = std::move(jpeg);
+    } else {
+        throw EInvalidGraphic("Bitmap image is not valid");
+    }
+    Changed();
+}
+
 void TPicture::SaveToStream(TStream& stream) const
 {
     if (graphic_)

@@ -7,6 +7,7 @@
 #include "base/streams.h"
 
 #include <memory>
+#include <string_view>
 
 class TGraphic;
 class TBitmap;
@@ -43,6 +44,8 @@ public:
     void SaveToFile(const FilePath& fileName) const;
     // By content: a Windows bitmap ("BM") or JPEG data (FF D8). Reads the rest of the stream.
     void LoadFromStream(TStream& stream);
+    // The same from a file's bytes in memory, without copying them into a stream first.
+    void LoadFromBytes(std::string_view bytes);
     void SaveToStream(TStream& stream) const;
 
     TNotifyEvent OnChange;

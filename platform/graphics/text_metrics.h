@@ -1,8 +1,9 @@
 #pragma once
 // Internal to the graphics library: text measured through Qt, kept per font face and text.
 // Qt shapes a string on every call; a report measures the same few strings on every page,
-// and line breaking the same prefixes again and again. The values kept are Qt's own, so
-// every extent is exactly what a fresh measurement gives.
+// and line breaking the same prefixes again and again. The values kept are Qt's own, and
+// sums of them only where they are known to add up to Qt's figure, so every extent is
+// exactly what a fresh measurement gives.
 #include "base/ansistring.h"
 #include "graphics/font.h"
 

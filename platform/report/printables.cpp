@@ -127,7 +127,7 @@ long double TRlCustomLabel::LineHeight() const
 
 long double TRlCustomLabel::TextWidth(const AnsiString& line) const
 {
-    return TextExtent(*font_, line).cx * kTenthsPerPixel;
+    return TextAdvance(*font_, line) * kTenthsPerPixel;
 }
 
 std::vector<AnsiString> TRlCustomLabel::FormatLines(long double width, std::size_t maxLines) const
@@ -157,25 +157,29 @@ std::vector<AnsiString> TRlCustomLabel::LayOut(const AnsiString& text, long doub
             if (wordEnd == AnsiString::npos)
                 wordEnd = para.size();
             const std::string_view word = std::string_view(para).substr(wordStart, wordEnd - wordStart);
-            AnsiString candidate = line;
+            // The candidate is built on the line itself and cut back when it does not fit.
+            const std::size_t before = line.size();
             if (!line.empty())
-                candidate.append(para, pos, wordStart - pos);
-            candidate += word;
-            if (TextWidth(candidate) <= width + kEpsilon) {
-                line = std::move(candidate);
-            } else if (!line.empty()) {
+                line.append(para, pos, wordStart - pos);
+            line += word;
+            if (TextWidth(line) <= width + kEpsilon) {
+                // fits: the line goes on
+            } else if (before > 0) {
+                line.resize(before);
                 lines.push_back(std::move(line));
                 line.clear();
                 continue;  // the word starts the next line
             } else {
+                line.clear();
                 // A word wider than the box: as many characters as fit on each line, at least
                 // one; the rest that fits starts the next line. Only the pieces are measured,
                 // never the whole rest again, so a very long word costs its length.
                 std::size_t at = 0;
+                AnsiString piece;
                 for (;;) {
                     std::size_t take = 1;
                     while (at + take < word.size() &&
-                           TextWidth(AnsiString(word.substr(at, take + 1))) <= width + kEpsilon)
+                           TextWidth(piece.assign(word.substr(at, take + 1))) <= width + kEpsilon)
                         ++take;
                     if (at + take >= word.size()) {
                         line = AnsiString(word.substr(at));
@@ -241,9 +245,18 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
     // A continued text reuses what the previous page laid out, laying out twice as far
     // when that is not enough, so a text over many pages costs its length.
     AnsiString text = Text();
-    const AnsiString key = font_->Name() + "|" + IntToStr(font_->Height()) + "|" +
-                           IntToStr(int(font_->Style().Bits())) + "|" + IntToStr(int(font_->Pitch())) + "|" +
-                           IntToStr(int(wordWrap_)) + IntToStr(int(autoSize_));
+    AnsiString key;
+    key.reserve(font_->Name().size() + 24);
+    key += font_->Name();
+    key += '|';
+    key += IntToStr(font_->Height());
+    key += '|';
+    key += IntToStr(int(font_->Style().Bits()));
+    key += '|';
+    key += IntToStr(int(font_->Pitch()));
+    key += '|';
+    key += char('0' + int(wordWrap_));
+    key += char('0' + int(autoSize_));
     const bool same = nextLine_ > 0 && kept_.Width == box.Width && kept_.Key == key && kept_.Text == text;
     if (!same || (!kept_.Complete && (limit == 0 || kept_.Lines.size() < limit))) {
         const std::size_t want = limit == 0 || !same ? limit : std::max(limit, 2 * kept_.Lines.size());
@@ -587,7 +600,7 @@ namespace {
 // a photo decode and pack it once, and the stored pages hold it once. Large pictures are
 // not kept, so the kept pixels stay small.
 struct TFieldPicture {
-    std::string Bytes;
+    std::shared_ptr<const std::string> Bytes;
     TPicture Picture;
     std::shared_ptr<const TGraphic> Packed;
 };
@@ -597,14 +610,14 @@ public:
     const TFieldPicture* Find(const std::string& bytes)
     {
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->Bytes == bytes) {
+            if (*it->Bytes == bytes) {
                 entries_.splice(entries_.begin(), entries_, it);
                 return &entries_.front();
             }
         return nullptr;
     }
 
-    void Put(const std::string& bytes, const TPicture& picture)
+    void Put(const std::shared_ptr<const std::string>& bytes, const TPicture& picture)
     {
         const TGraphic* g = picture.Graphic();
         if (!g || std::int64_t(g->Width()) * g->Height() > kLargestKeptPixels)
@@ -614,10 +627,10 @@ public:
             entries_.pop_back();
     }
 
-    void SetPacked(const std::string& bytes, const std::shared_ptr<const TGraphic>& packed)
+    void SetPacked(const std::shared_ptr<const std::string>& bytes, const std::shared_ptr<const TGraphic>& packed)
     {
         for (TFieldPicture& e : entries_)
-            if (e.Bytes == bytes)
+            if (e.Bytes == bytes || *e.Bytes == *bytes)
                 e.Packed = packed;
     }
 
@@ -652,31 +665,29 @@ void TRlDBImage::LoadPicture()
     packed_.reset();
     if (bytes.empty()) {
         picture_->Assign(nullptr);
-        bytes_.clear();
+        bytes_.reset();
         return;
     }
     if (const TFieldPicture* known = FieldPictures().Find(bytes)) {
         picture_->Assign(&known->Picture);
         packed_ = known->Packed;
-        bytes_ = std::move(bytes);
+        bytes_ = known->Bytes;
         return;
     }
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), bytes.size());
-    stream.SetPosition(0);
     TPicture loaded;
     try {
-        loaded.LoadFromStream(stream);
+        loaded.LoadFromBytes(bytes);
     } catch (const EInvalidGraphic& e) {
         if (!onPictureError_)
             throw;
         picture_->Assign(nullptr);
-        bytes_.clear();
+        bytes_.reset();
         onPictureError_(this, e.Message());
         return;
     }
     picture_->Assign(&loaded);
-    bytes_ = std::move(bytes);
+    // Shared by the cache and the packed picture's job, never copied again.
+    bytes_ = std::make_shared<const std::string>(std::move(bytes));
     FieldPictures().Put(bytes_, loaded);
 }
 
@@ -693,7 +704,7 @@ void TRlDBImage::PrintLoaded(int OffsetX, int OffsetY)
     std::shared_ptr<const TGraphic> packed;
     const TRlPrinter* printer = CurrentPrinter();
     const TGraphic* loaded = std::as_const(*picture_).Graphic();
-    if (printer && printer->KeepPages() && loaded && !loaded->Empty()) {
+    if (printer && printer->KeepPages() && loaded && !loaded->Empty() && bytes_) {
         if (!packed_) {
             packed_ = TPackedPicture::FromFileBytes(bytes_, *loaded);
             FieldPictures().SetPacked(bytes_, packed_);

@@ -325,6 +325,6 @@ private:
     std::unique_ptr<TPicture> picture_;
     TPictureErrorEvent onPictureError_;
     // The file bytes of the picture held, packed for the pages that are kept.
-    std::string bytes_;
+    std::shared_ptr<const std::string> bytes_;
     std::shared_ptr<const TGraphic> packed_;  // those bytes packed, once made
 };

@@ -237,6 +237,25 @@ TEST(BitmapReader, ReadsTopDownAndPaletteFilesOfOtherWriters)
     EXPECT_EQ(bmp.Image.pixel(0, 1), qRgb(0xD0, 0xE0, 0xF0));
 }
 
+TEST(BitmapReader, ReadsEveryPixelOfA24BitFileOfAnyWidthAsAnotherReaderDoes)
+{
+    // Widths around the four pixels the reader takes at once, and every channel distinct,
+    // so a pixel or channel out of place shows.
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 120}) {
+        SCOPED_TRACE(w);
+        const int h = 3;
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, qRgb((x * 29 + y) % 256, (y * 53 + x * 3 + 1) % 256, (x * y * 7 + 11) % 256));
+        const std::vector<std::uint8_t> file = EncodeBmp(image, 24);
+        const TDecodedBmp ours = DecodeBmp(file.data(), file.size());
+        EXPECT_EQ(ours.Format, pf24bit);
+        EXPECT_EQ(ours.Image, image);
+        EXPECT_EQ(ours.Image, ReadWithQt(file).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 TEST(BitmapReader, RefusesDamagedAndCompressedFiles)
 {
     auto valid = SaveBmp(Card(8, 8, pf8bit));

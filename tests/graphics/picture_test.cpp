@@ -9,6 +9,9 @@
 
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TBitmap Small()
@@ -96,6 +99,53 @@ TEST(Picture, StreamsAreRecognisedByTheirFirstBytes)
     junk.SetPosition(0);
     TPicture p;
     EXPECT_THROW(p.LoadFromStream(junk), EInvalidGraphic);
+}
+
+TEST(Picture, BytesInMemoryReadAsTheSameFileInAStream)
+{
+    // Every file a data field can hold, good or damaged: read from its bytes, the picture
+    // is what the stream gives, or the same error and the old picture stays.
+    TBitmap card = Small();
+    card.SetPixelFormat(pf8bit);
+    TJPEGImage jpeg;
+    TBitmap s = Small();
+    jpeg.Assign(&s);
+    auto fileOf = [](const TGraphic& g) {
+        TMemoryStream m;
+        g.SaveToStream(m);
+        return std::string(m.View());
+    };
+    const std::string bmp = fileOf(card);
+    const std::string jpg = fileOf(jpeg);
+    const std::vector<std::string> files = {bmp, jpg, "", "B", "BM", bmp.substr(0, bmp.size() - 3),
+                                            jpg.substr(0, jpg.size() / 2), "hello"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.size());
+        TPicture fromStream;
+        TPicture fromBytes;
+        fromStream.SetGraphic(&s);
+        fromBytes.SetGraphic(&s);
+        AnsiString streamError = "none";
+        AnsiString bytesError = "none";
+        try {
+            TMemoryStream m;
+            m.WriteBuffer(file.data(), std::int64_t(file.size()));
+            m.SetPosition(0);
+            fromStream.LoadFromStream(m);
+        } catch (const EInvalidGraphic& e) {
+            streamError = e.Message();
+        }
+        try {
+            fromBytes.LoadFromBytes(file);
+        } catch (const EInvalidGraphic& e) {
+            bytesError = e.Message();
+        }
+        EXPECT_EQ(bytesError, streamError);
+        ASSERT_NE(fromBytes.Graphic(), nullptr);
+        EXPECT_EQ(fromBytes.Graphic()->ClassName(), fromStream.Graphic()->ClassName());
+        EXPECT_EQ(fromBytes.Graphic()->ToImage(), fromStream.Graphic()->ToImage());
+        EXPECT_EQ(fileOf(*fromBytes.Graphic()), fileOf(*fromStream.Graphic()));
+    }
 }
 
 TEST(Picture, SharedGraphicIsNotChangedByLaterEdits)

@@ -1,5 +1,6 @@
 // Pictures kept compact for the stored pages: they decode to the very graphic they were
 // packed from, whatever the file's format, and keep nothing decoded beyond a small cache.
+#include "base/background.h"
 #include "base/errors.h"
 #include "base/streams.h"
 #include "graphics/bitmap.h"
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,6 +89,47 @@ std::vector<FileCase> FileCases()
     };
 }
 
+// Keeps every background thread busy until released, so that jobs queued meanwhile wait.
+class TBusyPool {
+public:
+    TBusyPool()
+    {
+        for (int i = 0; i < BackgroundThreads(); ++i)
+            jobs_.push_back(RunInBackground([gate = gate_] { gate.wait(); }));
+    }
+    ~TBusyPool() { Release(); }
+    void Release()
+    {
+        if (!released_)
+            open_.set_value();
+        released_ = true;
+        for (auto& job : jobs_)
+            job.wait();
+    }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> gate_ = open_.get_future().share();
+    std::vector<std::future<void>> jobs_;
+    bool released_ = false;
+};
+
+// Checks that the packed picture stands for `original` in every use.
+void ExpectSamePicture(const TPackedPicture& packed, const TGraphic& original)
+{
+    EXPECT_EQ(packed.Width(), original.Width());
+    EXPECT_EQ(packed.Height(), original.Height());
+    const auto unpacked = packed.Unpacked();
+    ASSERT_NE(unpacked, nullptr);
+    EXPECT_EQ(unpacked->ClassName(), original.ClassName());
+    if (auto bitmap = dynamic_cast<const TBitmap*>(&original)) {
+        EXPECT_EQ(dynamic_cast<const TBitmap&>(*unpacked).PixelFormat(), bitmap->PixelFormat());
+    }
+    EXPECT_EQ(packed.ToImage(), original.ToImage());
+    EXPECT_EQ(Saved(packed), Saved(original));
+    EXPECT_EQ(Painted(packed, 150, 70), Painted(original, 150, 70));
+}
+
 }  // namespace
 
 TEST(PackedPicture, DecodesToTheGraphicItWasReadInto)
@@ -99,8 +144,9 @@ TEST(PackedPicture, DecodesToTheGraphicItWasReadInto)
         const auto unpacked = packed->Unpacked();
         ASSERT_NE(unpacked, nullptr);
         EXPECT_EQ(unpacked->ClassName(), original->ClassName());
-        if (auto bitmap = dynamic_cast<const TBitmap*>(original.get()))
+        if (auto bitmap = dynamic_cast<const TBitmap*>(original.get())) {
             EXPECT_EQ(dynamic_cast<const TBitmap&>(*unpacked).PixelFormat(), bitmap->PixelFormat());
+        }
         EXPECT_EQ(packed->ToImage(), original->ToImage());
         EXPECT_EQ(Saved(*packed), Saved(*original));
         // Painted at another size, as the preview's zoom and printing do.
@@ -200,4 +246,89 @@ TEST(PackedPicture, AnEmptyPictureDrawsNothingAndIsLeftOutOfMetafiles)
     TMetafileCanvas canvas(page);
     canvas.StretchDraw(Rect(0, 0, 5, 5), std::shared_ptr<const TGraphic>(empty.Clone()));
     EXPECT_TRUE(page.Records().empty());
+}
+
+TEST(PackedPicture, APictureUsedBeforeItsPackingIsDoneIsTheSamePicture)
+{
+    TPackedPicture::SetDecodedCacheSize(0);  // every use decodes what the picture holds then
+    const std::vector<FileCase> cases = FileCases();
+    std::vector<std::shared_ptr<const TPackedPicture>> packed;
+    std::vector<std::shared_ptr<const TGraphic>> originals;
+    const std::string large = BmpBytes(DrawnPhoto(300, 210));
+    {
+        TBusyPool busy;
+        for (const FileCase& c : cases) {
+            originals.push_back(Decoded(c.Bytes));
+            packed.push_back(TPackedPicture::FromFileBytes(c.Bytes, *originals.back()));
+        }
+        originals.push_back(Decoded(large));
+        packed.push_back(TPackedPicture::FromFileBytes(large, *originals.back()));
+        for (std::size_t i = 0; i < packed.size(); ++i) {
+            SCOPED_TRACE(i < cases.size() ? cases[i].Name : "large");
+            ExpectSamePicture(*packed[i], *originals[i]);
+            ExpectSamePicture(dynamic_cast<const TPackedPicture&>(*packed[i]->Clone()), *originals[i]);
+        }
+        busy.Release();
+        // Asked right away, the size is that of the packed form: it waits for the job.
+        EXPECT_LT(packed.back()->PackedSize(), large.size() / 10);
+    }
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        SCOPED_TRACE(i < cases.size() ? cases[i].Name : "large");
+        packed[i]->PackedSize();
+        ExpectSamePicture(*packed[i], *originals[i]);
+    }
+    TPackedPicture::SetDecodedCacheSize(2);
+}
+
+TEST(PackedPicture, ManyPicturesPackedMeanwhileAreEachDrawnFromAnyThreadAsTheirOwn)
+{
+    // More pictures than are packed at once, drawn by several threads while the jobs run,
+    // as page-image writers draw the stored pages.
+    TPackedPicture::SetDecodedCacheSize(1);
+    std::vector<std::string> files;
+    std::vector<std::shared_ptr<const TPackedPicture>> packed;
+    std::vector<QImage> expected;
+    for (int i = 0; i < 240; ++i) {
+        const TPixelFormat format = i % 3 == 0 ? pf8bit : i % 3 == 1 ? pf16bit : pf24bit;
+        files.push_back(i % 7 == 3 ? JpegBytes(Photo(48, 30, pf24bit, i), 80) : BmpBytes(Photo(48, 30, format, i)));
+        const auto original = Decoded(files.back());
+        expected.push_back(original->ToImage());
+        packed.push_back(TPackedPicture::FromFileBytes(files.back(), *original));
+    }
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (std::size_t k = 0; k < packed.size(); ++k) {
+                const std::size_t i = (k * 7 + std::size_t(t) * 61) % packed.size();
+                if (packed[i]->ToImage() != expected[i])
+                    ++wrong[std::size_t(t)];
+            }
+        });
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        EXPECT_EQ(packed[i]->ToImage(), expected[i]) << i;
+        EXPECT_LE(packed[i]->PackedSize(), files[i].size()) << i;
+    }
+    TPackedPicture::SetDecodedCacheSize(2);
+}
+
+TEST(PackedPicture, BitmapNoiseThatDoesNotShrinkIsKeptAsTheFile)
+{
+    QImage noise(64, 64, QImage::Format_RGB32);
+    std::uint32_t x = 12345;
+    for (int y = 0; y < 64; ++y)
+        for (int i = 0; i < 64; ++i) {
+            x = x * 1103515245u + 12345u;
+            noise.setPixel(i, y, qRgb(int(x >> 24), int((x >> 16) & 0xFF), int((x >> 8) & 0xFF)));
+        }
+    TBitmap bitmap;
+    bitmap.SetImage(noise);
+    const std::string bytes = BmpBytes(bitmap);
+    const auto original = Decoded(bytes);
+    const auto packed = TPackedPicture::FromFileBytes(bytes, *original);
+    EXPECT_LE(packed->PackedSize(), bytes.size());
+    ExpectSamePicture(*packed, *original);
 }

@@ -70,7 +70,10 @@ struct TPhotoReport {
     TRlMemoryDataSet Data{{"Foto"}};
     std::vector<TRlDBImage*> Images;
 
-    TPhotoReport(const std::vector<std::string>& photos, bool decoded)
+    // Messages of damaged photos, when told to go on past them.
+    std::vector<AnsiString> Errors;
+
+    TPhotoReport(const std::vector<std::string>& photos, bool decoded, bool goOnPastErrors = false)
     {
         TRlBand& detail = Builder.AddBand(rbDetail, 320);
         for (const TPhotoBox& box : kBoxes) {
@@ -80,6 +83,9 @@ struct TPhotoReport {
             image->SetCenter(box.Center);
             image->SetStretch(box.Stretch);
             image->SetParent(&detail);
+            if (goOnPastErrors)
+                image->SetOnPictureError(TRlDBImage::TPictureErrorEvent::Free(
+                    [this](TRlDBImage*, const AnsiString& message) { Errors.push_back(message); }));
             Images.push_back(image);
         }
         for (const std::string& photo : photos)
@@ -214,4 +220,32 @@ TEST(StoredPages, RecordsSharingAPhotoHoldOnePackedCopy)
     EXPECT_EQ(stretched(0), stretched(2));
     EXPECT_EQ(stretched(0), stretched(3));
     EXPECT_NE(stretched(0), stretched(1));
+}
+
+// Bitmap photos are packed by background jobs while the pages are made: a long report's
+// every page still looks and saves as with the decoded pictures, and a damaged photo among
+// them is reported at its own record as before.
+TEST(StoredPages, ManyPagesPackedMeanwhileLookAsWithDecodedPicturesAndADamagedPhotoIsHeard)
+{
+    std::vector<std::string> photos;
+    for (int i = 0; i < 90; ++i)
+        photos.push_back(i % 5 == 4 ? JpegBytes(Photo(90, 60, i), 80) : BmpBytes(Photo(90, 60, i)));
+    // A whole header whose pixels are cut off, and bytes that are no picture.
+    photos[37] = photos[36].substr(0, photos[36].size() / 2);
+    photos[61] = "BM not a bitmap";
+    TPhotoReport packed(photos, false, true);
+    TPhotoReport decoded(photos, true, true);
+    EXPECT_EQ(packed.Errors.size(), 2 * kBoxes.size());
+    EXPECT_EQ(packed.Errors, decoded.Errors);
+    const int pages = packed.Builder.Report().Printer()->PageCount();
+    ASSERT_EQ(pages, decoded.Builder.Report().Printer()->PageCount());
+    ASSERT_GT(pages, 5);
+    for (int n = 1; n <= pages; ++n) {
+        SCOPED_TRACE(n);
+        const TMetafile& page = packed.Page(n);
+        const TMetafile& reference = decoded.Page(n);
+        ASSERT_EQ(PicturesOf(page).size(), PicturesOf(reference).size());
+        EXPECT_EQ(Emf(page), Emf(reference));
+        EXPECT_EQ(page.ToImage(), reference.ToImage());
+    }
 }

@@ -11,6 +11,9 @@
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/font.h"
+#include "graphics/jpeg.h"
+#include "graphics/metafile.h"
+#include "report/printer.h"
 #include "xpexport/image_filters.h"
 
 #include <QDir>
@@ -20,7 +23,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -460,6 +465,231 @@ TEST_F(PageImages, AtZoomTwoHundredTheBitmapDoublesAndThePageCoversItsTopLeftQua
         EXPECT_TRUE(IsBlack(img.pixel(57, 57))) << name;      // unscaled
         EXPECT_TRUE(IsWhite(img.pixel(114, 114))) << name;    // not where a scaled page would put it
         EXPECT_TRUE(IsWhite(img.pixel(1500, 2200))) << name;  // beyond the page picture: white
+    }
+}
+
+// ---- Pages written beside the pass -------------------------------------------------------
+// Pages are drawn and encoded on background jobs while the pass makes the next ones; what
+// a caller sees must be what a pass writing page by page leaves.
+
+std::vector<std::string> PageTexts(int n)
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i <= n; ++i)
+        texts.push_back("Pagina " + std::to_string(i));
+    return texts;
+}
+
+std::string Numbered(const std::string& stem, int n, const AnsiString& ext)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", n);
+    return stem + digits + "." + ext;
+}
+
+// Page n's file as the writer's steps give it on the pass's own thread.
+std::vector<std::uint8_t> ExpectedPageFile(TRlCustomReport& report, int n, TXpFilterKind kind)
+{
+    TBitmap bitmap(report.PageWidthPixels(), report.PageHeightPixels(), pf24bit);
+    report.Printer()->SelectPage(n);
+    bitmap.Canvas().Draw(0, 0, *report.Printer()->CurrentPage());
+    TMemoryStream out;
+    if (kind == fkBMP) {
+        bitmap.SaveToStream(out);
+    } else {
+        TJPEGImage jpeg;
+        if (kind == fkJPEG) {
+            jpeg.SetCompressionQuality(ExportSettings().JPEG()->Quality());
+            jpeg.SetProgressiveEncoding(ExportSettings().JPEG()->ProgressiveEncoding());
+        }
+        jpeg.Assign(&bitmap);
+        jpeg.SaveToStream(out);
+    }
+    return out.Bytes();
+}
+
+// Every name in the folder, hidden ones (temporary files) included.
+std::vector<std::string> AllEntries(const QString& dir)
+{
+    std::vector<std::string> names;
+    for (const QString& n : QDir(dir).entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+// Calls `onPage` as each page of a pass starts.
+class TPageWatch : public IRlProgressObserver {
+public:
+    explicit TPageWatch(std::function<void(int)> onPage) : onPage_(std::move(onPage)) {}
+    void PageStarted(TRlCustomReport*, int page) override { onPage_(page); }
+
+private:
+    std::function<void(int)> onPage_;
+};
+
+const TXpFilterKind kBitmapWriters[] = {fkGIF, fkJPEG, fkBMP};
+
+AnsiString ExtensionOf(TXpFilterKind kind)
+{
+    return CreateFilter(XpFilterClassOf(kind), "")->GetFileExtension();
+}
+
+TEST_F(PageImages, ManyPagesAreWrittenInOrderEachFromItsOwnPage)
+{
+    constexpr int kPages = 24;
+    TPageReport pages(PageTexts(kPages));
+    for (TXpFilterKind kind : kBitmapWriters) {
+        const AnsiString ext = ExtensionOf(kind);
+        SCOPED_TRACE(ext);
+        QTemporaryDir here;
+        const std::string stem = QStringToAnsi(here.path()) + "/ficha";
+        // As each page starts, the files in the folder are the first pages, none missing,
+        // and the new page's name is already listed.
+        std::vector<std::string> faults;
+        TPageWatch watch([&](int page) {
+            std::vector<std::string> named;  // temporary files are hidden
+            for (const std::string& name : AllEntries(here.path()))
+                if (name.front() != '.')
+                    named.push_back(name);
+            if (named.size() >= std::size_t(page))
+                faults.push_back("page " + std::to_string(page) + ": a file of a page not closed yet");
+            for (std::size_t i = 0; i < named.size(); ++i)
+                if (named[i] != ExtractFileName(Numbered(stem, int(i) + 1, ext)))
+                    faults.push_back("page " + std::to_string(page) + ": " + named[i]);
+            if (ExportSettings().PageFiles()->Count() != page)
+                faults.push_back("page " + std::to_string(page) + ": PageFiles not listed on time");
+        });
+        pages.Report().SetPassObserver(&watch);
+        ExportReport(pages.Report(), XpFilterClassOf(kind), stem + "." + ext);
+        pages.Report().SetPassObserver(nullptr);
+        EXPECT_THAT(faults, ::testing::IsEmpty());
+
+        std::vector<std::string> expected;
+        for (int n = 1; n <= kPages; ++n)
+            expected.push_back(ExtractFileName(Numbered(stem, n, ext)));
+        EXPECT_EQ(AllEntries(here.path()), expected);
+        EXPECT_EQ(PageFiles(), expected);
+        for (int n = 1; n <= kPages; ++n)
+            EXPECT_TRUE(FileBytes(Numbered(stem, n, ext)) == ExpectedPageFile(pages.Report(), n, kind)) << "page " << n;
+    }
+}
+
+TEST_F(PageImages, AFailureMidPassKeepsTheWholePagesBeforeItAndLeavesNothingAfter)
+{
+    constexpr int kPages = 20;
+    constexpr int kFailing = 13;
+    const bool canFillDisk = ::access("/dev/full", W_OK) == 0;
+    struct Case {
+        const char* what;
+        bool fullDisk;  // the failing page's name leads to a full disk, else a folder is in its place
+        bool nextCannotBeCreated;
+    };
+    for (const Case c : {Case{"a page file that cannot be created", false, false},
+                         Case{"a disk that is full", true, false},
+                         // The later failure may come first to the pass; the earlier page's is raised.
+                         Case{"a full disk, then a page file that cannot be created", true, true}}) {
+        if (c.fullDisk && !canFillDisk)
+            continue;
+        for (TXpFilterKind kind : kBitmapWriters) {
+            const AnsiString ext = ExtensionOf(kind);
+            SCOPED_TRACE(std::string(c.what) + ", " + ext);
+            QTemporaryDir here;
+            const std::string stem = QStringToAnsi(here.path()) + "/ficha";
+            const std::string failing = Numbered(stem, kFailing, ext);
+            if (c.fullDisk) {
+                ASSERT_EQ(::symlink("/dev/full", failing.c_str()), 0);
+            } else {
+                ASSERT_TRUE(QDir().mkdir(AnsiToQString(failing)));
+            }
+            if (c.nextCannotBeCreated) {
+                ASSERT_TRUE(QDir().mkdir(AnsiToQString(Numbered(stem, kFailing + 1, ext))));
+            }
+            TPageReport pages(PageTexts(kPages));
+            try {
+                ExportReport(pages.Report(), XpFilterClassOf(kind), stem + "." + ext);
+                ADD_FAILURE() << "no error";
+            } catch (const EFCreateError& e) {
+                EXPECT_FALSE(c.fullDisk);
+                EXPECT_EQ(e.Message(), "Cannot create file " + failing);
+            } catch (const EInOutError& e) {
+                EXPECT_TRUE(c.fullDisk);
+                EXPECT_EQ(e.ErrorCode(), ENOSPC);
+            }
+            std::vector<std::string> listed;
+            for (int n = 1; n <= kFailing; ++n)
+                listed.push_back(ExtractFileName(Numbered(stem, n, ext)));
+            // The pass ended at the failing page: the names up to it, the files before it,
+            // no temporary file.
+            EXPECT_EQ(PageFiles(), listed);
+            if (c.nextCannotBeCreated)
+                listed.push_back(ExtractFileName(Numbered(stem, kFailing + 1, ext)));
+            EXPECT_EQ(AllEntries(here.path()), listed);
+            for (int n = 1; n < kFailing; ++n)
+                EXPECT_TRUE(FileBytes(Numbered(stem, n, ext)) == ExpectedPageFile(pages.Report(), n, kind))
+                    << "page " << n;
+        }
+    }
+}
+
+TEST_F(PageImages, ACancelMidPassKeepsThePagesClosedBeforeItWhole)
+{
+    constexpr int kPages = 20;
+    constexpr int kCancelAt = 15;
+    for (TXpFilterKind kind : kBitmapWriters) {
+        const AnsiString ext = ExtensionOf(kind);
+        SCOPED_TRACE(ext);
+        QTemporaryDir here;
+        const std::string stem = QStringToAnsi(here.path()) + "/ficha";
+        TPageReport pages(PageTexts(kPages));
+        TPageWatch watch([&](int page) {
+            if (page == kCancelAt)
+                pages.Report().Cancel();
+        });
+        pages.Report().SetPassObserver(&watch);
+        ExportReport(pages.Report(), XpFilterClassOf(kind), stem + "." + ext);
+        pages.Report().SetPassObserver(nullptr);
+        EXPECT_TRUE(pages.Report().Cancelled());
+        std::vector<std::string> written;
+        for (int n = 1; n < kCancelAt; ++n)
+            written.push_back(ExtractFileName(Numbered(stem, n, ext)));
+        EXPECT_EQ(AllEntries(here.path()), written);
+        for (int n = 1; n < kCancelAt; ++n)
+            EXPECT_TRUE(FileBytes(Numbered(stem, n, ext)) == ExpectedPageFile(pages.Report(), n, kind))
+                << "page " << n;
+        written.push_back(ExtractFileName(Numbered(stem, kCancelAt, ext)));
+        EXPECT_EQ(PageFiles(), written);
+    }
+}
+
+TEST_F(PageImages, HandlersFindEveryEarlierPageWritten)
+{
+    constexpr int kPages = 16;
+    TPageReport pages(PageTexts(kPages));
+    for (const char* event : {"OnMakeRepFileName", "OnCreateBitmap"}) {
+        for (TXpFilterKind kind : kBitmapWriters) {
+            const AnsiString ext = ExtensionOf(kind);
+            SCOPED_TRACE(std::string(event) + ", " + ext);
+            QTemporaryDir here;
+            const std::string stem = QStringToAnsi(here.path()) + "/ficha";
+            std::vector<std::string> missing;
+            auto check = [&](int pageNo) {
+                for (int n = 1; n < pageNo; ++n)
+                    if (!FileExists(Numbered(stem, n, ext)))
+                        missing.push_back("page " + std::to_string(n) + " at page " + std::to_string(pageNo));
+            };
+            ExportSettings().OnMakeRepFileName = nullptr;
+            ExportSettings().OnCreateBitmap = nullptr;
+            if (std::string(event) == "OnMakeRepFileName")
+                ExportSettings().OnMakeRepFileName =
+                    TMakeRepFileNameEvent::Free([&](TXpExportFilter*, AnsiString&, int pageNo) { check(pageNo); });
+            else
+                ExportSettings().OnCreateBitmap = TCreateBitmapEvent::Free(
+                    [&](TXpExportFilter*, TBitmap*, TFileStream*, int pageNo, bool&) { check(pageNo); });
+            ExportReport(pages.Report(), XpFilterClassOf(kind), stem + "." + ext);
+            EXPECT_THAT(missing, ::testing::IsEmpty());
+            EXPECT_EQ(AllEntries(here.path()).size(), std::size_t(kPages));
+        }
     }
 }
 
