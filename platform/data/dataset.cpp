@@ -449,11 +449,7 @@ std::optional<std::string> TDataSet::TakeAhead(int field) const
     if (!ahead_.empty() && ahead_.front().First <= cursor_) {
         TAheadBatch& b = ahead_.front();
         if (!b.Taken && b.Job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            try {
-                b.Bytes = b.Job.get();
-            } catch (const std::exception&) {
-                b.Bytes.reset();  // its records are read here, as without it
-            }
+            b.Bytes = b.Job.get();
             b.Taken = true;
             b.Given.assign(b.Keys.size(), false);
         }
