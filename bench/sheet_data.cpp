@@ -1,9 +1,7 @@
 // What the product sheets read from the catalogue, without laying out or drawing a page:
 // one pass over 1,000 products reading every text the sheet prints and, in the rows that
-// say so, each product's photo, as one generation does. Records per second here are those
-// of the sheet's data alone. The photos read ahead beside a sheet's layout find no layout
-// to hide behind in this loop: here the pass mostly reads each photo itself, and the
-// rows show what that costs rather than what a generation waits for.
+// say so, each product's photo, as one generation does. Pages per second here are records
+// per second of the sheet's data alone.
 #include "data/dataset.h"
 #include "records/catalogue.h"
 #include "reports/sheetdata.h"
