@@ -87,10 +87,6 @@ TProductSheetDataSet::TProductSheetDataSet(TDataSet* products) : products_(produ
     if (products_)
         for (std::size_t i = 0; i < fields_.size(); ++i)
             fields_[i] = products_->FindField(kStoredNames[i]);
-    // Each sheet prints its product's photo: the next ones are read while it is laid out.
-    constexpr int kPhotosAhead = 16;
-    if (products_ && fields_[sfFoto] && fields_[sfFoto]->DataType() == TFieldType::ftPicture)
-        products_->ReadPicturesAhead(kStoredNames[sfFoto], kPhotosAhead);
 }
 
 const TField& TProductSheetDataSet::Stored(TStored field) const

@@ -365,58 +365,6 @@ std::string_view TStatement::BlobView(int column) const
     return p ? std::string_view(static_cast<const char*>(p), std::size_t(n)) : std::string_view();
 }
 
-// --- reading apart ---
-
-namespace {
-
-bool IsFile(const TDatabaseFile& file)
-{
-    struct stat st {};
-    return ::stat(file.Path.c_str(), &st) == 0 && st.st_dev == file.Device && st.st_ino == file.Inode;
-}
-
-}  // namespace
-
-std::optional<std::vector<std::string>> ReadBlobsApart(const TDatabaseFile& file, const std::string& sql,
-                                                       const std::vector<std::int64_t>& keys)
-{
-    if (file.Path.empty() || !IsFile(file))
-        return std::nullopt;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return std::nullopt;
-    }
-    std::optional<std::vector<std::string>> out;
-    sqlite3_stmt* st = nullptr;
-    // Checked again once open: the path may have been given to another file meanwhile.
-    if (IsFile(file) && sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
-        std::vector<std::string> bytes;
-        bytes.reserve(keys.size());
-        bool failed = false;
-        for (const std::int64_t key : keys) {
-            sqlite3_bind_int64(st, 1, key);
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                const void* p = sqlite3_column_blob(st, 0);
-                const int n = sqlite3_column_bytes(st, 0);
-                bytes.emplace_back(p ? std::string(static_cast<const char*>(p), std::size_t(n)) : std::string());
-            } else if (rc == SQLITE_DONE) {
-                bytes.emplace_back();
-            } else {
-                failed = true;
-                break;
-            }
-            sqlite3_reset(st);
-        }
-        if (!failed)
-            out = std::move(bytes);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close_v2(db);
-    return out;
-}
-
 // --- TReusedStatement ---
 
 TReusedStatement::TReusedStatement(TDatabase& db, const std::string& sql)

@@ -3,13 +3,9 @@
 #include "data/datasource.h"
 #include "data/field_rules.h"
 
-#include <sqlite3.h>
-
-#include "base/background.h"
 #include "base/errors.h"
 
 #include <algorithm>
-#include <chrono>
 
 using namespace fieldrules;
 
@@ -95,8 +91,6 @@ void TDataSet::Close()
     modified_ = false;
     cachedKey_ = -1;
     ++version_;
-    ++rowsVersion_;
-    ahead_.clear();
     NotifyActive();
 }
 
@@ -225,7 +219,6 @@ void TDataSet::Load(std::int64_t stayOnKey, int stayOnIndex)
     rows_ = std::move(rows);
     cachedKey_ = -1;
     ++version_;
-    ++rowsVersion_;
     cursor_ = 0;
     bool found = false;
     if (stayOnKey > 0)
@@ -299,7 +292,6 @@ void TDataSet::PlaceWrittenRow(std::int64_t key, int oldIndex, bool fresh, std::
     loadedStamp_ = stampBefore + 1;
     cachedKey_ = -1;
     ++version_;
-    ++rowsVersion_;
     if (oldIndex >= 0 && oldIndex < int(rows_.size()))
         rows_.erase(rows_.begin() + oldIndex);
     std::optional<TRow> row;
@@ -364,9 +356,6 @@ std::string TDataSet::PictureBytes(int field, bool keep) const
         return {};
     if (cachedKey_ == key && cachedField_ == field)
         return cachedBytes_;
-    if (!keep)
-        if (auto ahead = TakeAhead(field))
-            return std::move(*ahead);
     TReusedStatement st(db_, pictureSql_[std::size_t(field)]);
     st->Bind(1, key);
     const std::string_view bytes = st->Step() ? st->BlobView(0) : std::string_view();
@@ -386,81 +375,6 @@ std::int64_t TDataSet::Key() const
     if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsInactive || rows_.empty())
         return 0;
     return rows_[std::size_t(cursor_)].Key;
-}
-
-// --- pictures read ahead ---
-
-namespace {
-
-// Rows per job: a connection of its own is opened for each.
-constexpr int kAheadBatch = 8;
-
-}  // namespace
-
-void TDataSet::ReadPicturesAhead(const std::string& fieldName, int records)
-{
-    const int i = def_.IndexOf(fieldName);
-    if (i < 0 || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture)
-        throw EDatabaseError(Msg("Campo de imagem desconhecido: " + fieldName));
-    ahead_.clear();
-    // A library built without threads would share its state across them unguarded.
-    aheadField_ = records > 0 && sqlite3_threadsafe() != 0 ? i : -1;
-    aheadRecords_ = std::max(records, 0);
-}
-
-void TDataSet::ScheduleAhead() const
-{
-    int next = ahead_.empty() ? cursor_ + 1 : ahead_.back().First + int(ahead_.back().Keys.size());
-    const int end = std::min(int(rows_.size()), cursor_ + 1 + aheadRecords_);
-    if (next >= end)
-        return;
-    if (ahead_.empty()) {
-        aheadRows_ = rowsVersion_;
-        aheadStamp_ = db_.ChangeStamp();
-    }
-    const TDatabaseFile file = db_.File();
-    const std::string& sql = pictureSql_[std::size_t(aheadField_)];
-    for (; next < end; next += kAheadBatch) {
-        TAheadBatch batch;
-        batch.First = next;
-        for (int r = next; r < std::min(end, next + kAheadBatch); ++r)
-            batch.Keys.push_back(rows_[std::size_t(r)].Key);
-        // The job owns copies of what it reads with; nothing of this data set.
-        batch.Job = RunInBackground([file, sql, keys = batch.Keys] { return ReadBlobsApart(file, sql, keys); });
-        ahead_.push_back(std::move(batch));
-    }
-}
-
-std::optional<std::string> TDataSet::TakeAhead(int field) const
-{
-    // A transaction of this connection may hold a change the other connections do not see.
-    if (field != aheadField_ || state_ != TDataSetState::dsBrowse || rows_.empty() || db_.InTransaction())
-        return std::nullopt;
-    // Rows read again or written, or the file changed since the jobs started: what they
-    // read may differ from what is stored now.
-    if (!ahead_.empty() && (aheadRows_ != rowsVersion_ || aheadStamp_ != db_.ChangeStamp()))
-        ahead_.clear();
-    while (!ahead_.empty() && ahead_.front().First + int(ahead_.front().Keys.size()) <= cursor_)
-        ahead_.pop_front();
-    // Moved back before them: they start again from here.
-    if (!ahead_.empty() && ahead_.front().First > cursor_ + 1)
-        ahead_.clear();
-    std::optional<std::string> found;
-    if (!ahead_.empty() && ahead_.front().First <= cursor_) {
-        TAheadBatch& b = ahead_.front();
-        if (!b.Taken && b.Job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            b.Bytes = b.Job.get();
-            b.Taken = true;
-            b.Given.assign(b.Keys.size(), false);
-        }
-        const std::size_t at = std::size_t(cursor_ - b.First);
-        if (b.Bytes && !b.Given[at] && b.Keys[at] == rows_[std::size_t(cursor_)].Key) {
-            found = std::move((*b.Bytes)[at]);
-            b.Given[at] = true;
-        }
-    }
-    ScheduleAhead();
-    return found;
 }
 
 // --- navigation ---

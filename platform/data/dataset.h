@@ -16,8 +16,6 @@
 
 #include <QString>
 
-#include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,13 +119,6 @@ public:
     // texts from the current record keep them while it stays the same.
     std::uint64_t RecordVersion() const { return version_; }
 
-    // For a report that prints the picture of every record in order: the pictures of the
-    // next `records` records are read beside the caller's thread, on connections of their
-    // own, while it lays out the pages; 0 stops it. FieldBytes still gives each record's
-    // picture as stored when it is asked for: one read ahead counts only while nothing
-    // has been written to the file since, and one not read yet is read as usual.
-    void ReadPicturesAhead(const std::string& fieldName, int records);
-
 private:
     friend class TField;
     friend class TDataSource;
@@ -140,15 +131,6 @@ private:
         bool Changed = false;
         std::optional<std::string> Bytes;
     };
-    // Pictures of the rows from `First` on, read by a job.
-    struct TAheadBatch {
-        int First = 0;
-        std::vector<std::int64_t> Keys;
-        std::future<std::optional<std::vector<std::string>>> Job;
-        std::optional<std::vector<std::string>> Bytes;
-        bool Taken = false;       // the job's result is in Bytes
-        std::vector<bool> Given;  // moved out to the caller: a second ask reads again
-    };
 
     const TRow* CurrentRow() const;
     const std::optional<std::string>& Value(int field) const;
@@ -157,9 +139,6 @@ private:
     // The record's picture bytes; `keep` holds them for the next ask while the record
     // stays the same (bound controls show the photo again and again).
     std::string PictureBytes(int field, bool keep = true) const;
-    // The current record's picture read ahead, when it is there and still as stored.
-    std::optional<std::string> TakeAhead(int field) const;
-    void ScheduleAhead() const;
     // The index of a field the report engine names, found once per name.
     int ReportFieldIndex(const AnsiString& name) const;
     void RequireEditing() const;
@@ -216,13 +195,6 @@ private:
     // The table's fields are fixed for the data set's life: a name found stays found.
     mutable std::unordered_map<AnsiString, int> reportFields_;
     std::uint64_t version_ = 0;
-    // Moves when the rows held change (read again, one written, closed).
-    std::uint64_t rowsVersion_ = 0;
-    int aheadField_ = -1;
-    int aheadRecords_ = 0;
-    mutable std::deque<TAheadBatch> ahead_;
-    mutable std::uint64_t aheadRows_ = 0;   // rowsVersion_ of the batches
-    mutable std::uint64_t aheadStamp_ = 0;  // the file's change stamp when they were started
     std::vector<TDataSource*> sources_;
     std::uint64_t loadedStamp_ = 0;
 };

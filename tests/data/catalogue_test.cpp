@@ -13,9 +13,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <cstdio>
-#include <chrono>
-#include <thread>
 #include <functional>
 #include <map>
 #include <memory>
@@ -769,103 +766,6 @@ TEST_F(CatalogueTest, ThePhotoReadForARecordIsItsOwnAfterMovesEditsDeletesAndOth
     EXPECT_EQ(photo(), "");
     products->First();
     EXPECT_EQ(photo(), "");  // A's was cleared above
-}
-
-TEST_F(CatalogueTest, PhotosReadAheadAreTheStoredOnesWhateverChangesMeanwhile)
-{
-    constexpr int kProducts = 40;
-    TCatalogue store(path);
-    std::vector<std::string> photos;
-    {
-        auto products = store.Products();
-        for (int i = 0; i < kProducts; ++i) {
-            photos.push_back(BmpBytes(5, 4, RGB(i * 6, 255 - i * 6, 128)));
-            products->Insert();
-            char ref[8];
-            std::snprintf(ref, sizeof ref, "P%02d", i);
-            products->FieldByName("Referencia").SetAsString(ref);
-            products->FieldByName("Foto").LoadPictureFromBytes(photos.back());
-            products->Post();
-        }
-    }
-    auto products = store.Products();
-    products->ReadPicturesAhead("Foto", 16);
-    IRlDataSet& report = *products;
-    // Time for the jobs started at a record to finish before the next ones are asked for.
-    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
-    auto expectPass = [&](const char* what) {
-        int i = 0;
-        for (report.First(); !report.Eof(); report.Next(), ++i) {
-            EXPECT_TRUE(report.FieldBytes("Foto") == photos[std::size_t(i)]) << what << " " << i;
-            if (i % 10 == 0)
-                settle();
-        }
-        EXPECT_EQ(i, kProducts) << what;
-    };
-    expectPass("first pass");
-    expectPass("second pass");
-
-    // Read ahead, then changed by another program and by another window of this one: the
-    // records ask for what is stored by then.
-    report.First();
-    (void)report.FieldBytes("Foto");
-    settle();
-    auto replace = [&](int record, const std::string& bytes) {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        char sql[96];
-        std::snprintf(sql, sizeof sql, "UPDATE Produtos SET Foto = ? WHERE Referencia = 'P%02d'", record);
-        ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &st, nullptr), SQLITE_OK);
-        sqlite3_bind_blob(st, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
-        sqlite3_close(raw);
-        photos[std::size_t(record)] = bytes;
-    };
-    replace(3, BmpBytes(5, 4, clBlack));
-    report.Next();
-    EXPECT_TRUE(report.FieldBytes("Foto") == photos[1]);
-    settle();
-    {
-        auto other = store.Products();
-        ASSERT_TRUE(other->Locate("Referencia", "P05"));
-        other->Edit();
-        other->FieldByName("Foto").LoadPictureFromBytes(BmpBytes(5, 4, clWhite));
-        other->Post();
-        photos[5] = BmpBytes(5, 4, clWhite);
-    }
-    for (int i = 2; i < 8; ++i) {
-        report.Next();
-        EXPECT_TRUE(report.FieldBytes("Foto") == photos[std::size_t(i)]) << "after the writes " << i;
-    }
-    // Backwards and at a jump.
-    products->Prior();
-    EXPECT_TRUE(report.FieldBytes("Foto") == photos[6]);
-    products->SetRecNo(30);
-    EXPECT_TRUE(report.FieldBytes("Foto") == photos[29]);
-    settle();
-    products->SetRecNo(35);
-    EXPECT_TRUE(report.FieldBytes("Foto") == photos[34]);
-    settle();
-    // Inside a transaction of its own connection: what it wrote there, not yet committed.
-    {
-        TTransaction tx(store.Database());
-        TStatement st(store.Database(), "UPDATE Produtos SET Foto = ? WHERE Referencia = 'P36'");
-        st.BindBlob(1, photos[1]);
-        st.Execute();
-        products->SetRecNo(37);
-        EXPECT_TRUE(report.FieldBytes("Foto") == photos[1]);
-    }  // rolled back
-    products->SetRecNo(35);
-
-    // Its own edit in progress and its own save.
-    products->Edit();
-    products->FieldByName("Foto").LoadPictureFromBytes(photos[0]);
-    EXPECT_TRUE(report.FieldBytes("Foto") == photos[0]);
-    products->Post();
-    photos[34] = photos[0];
-    expectPass("after a save");
 }
 
 TEST_F(CatalogueTest, TheRecordVersionMovesWithEveryChangeOfWhatTheFieldsRead)
