@@ -143,13 +143,7 @@ void TXpImageFilter::WriteInBackground(std::unique_ptr<TReplacingFileStream> fil
     page.PageNo = PageNo;
     page.PageFile = CurrentPageFile;
     page.Listed = ExportSettings().PageFiles()->Count();
-    if (make) {
-        page.Bytes = RunInBackground(std::move(make));
-    } else {
-        std::promise<TPageBytes> nothing;
-        nothing.set_value({});
-        page.Bytes = nothing.get_future();
-    }
+    page.Bytes = RunInBackground(std::move(make));
     inFlight_.push_back(std::move(page));
     CommitPages(MaxInFlight());
 }

@@ -59,8 +59,7 @@ protected:
     std::unique_ptr<TReplacingFileStream> CreatePageFile();
     // The bytes a job makes for the end of a page file.
     using TPageBytes = std::vector<std::uint8_t>;
-    // Queues the current page: `make` makes its bytes on a background job (none: the file
-    // is complete as it is). The bytes go into the file, and the file takes its name, once
+    // Queues the current page: `make` makes its bytes on a background job. The bytes go into the file, and the file takes its name, once
     // every earlier page's file has, so the disk sees the pages one after another.
     void WriteInBackground(std::unique_ptr<TReplacingFileStream> file, std::function<TPageBytes()> make);
     // Completes every page in flight, in page order. A page that failed raises its error
