@@ -240,6 +240,13 @@ std::string TProductSheetDataSet::FieldBytes(const AnsiString& name) const
     return products_->FieldBytes(name);
 }
 
+std::optional<TRlBytesId> TProductSheetDataSet::FieldBytesId(const AnsiString& name) const
+{
+    if (!products_ || !products_->Active() || products_->Eof())
+        return std::nullopt;
+    return products_->FieldBytesId(name);
+}
+
 // --- Company ----------------------------------------------------------------------------
 
 const std::vector<AnsiString>& TCompanyDataSet::ComputedFields()

@@ -66,6 +66,7 @@ public:
     bool HasField(const AnsiString& name) const override;
     AnsiString FieldText(const AnsiString& name) const override;
     std::string FieldBytes(const AnsiString& name) const override;
+    std::optional<TRlBytesId> FieldBytesId(const AnsiString& name) const override;
 
     // Called by First() before the products are read again (the sheet refreshes its
     // company record with it).

@@ -151,16 +151,11 @@ TXpPictureBox TXpExportFilter::PictureBoxOf(TRlPrintable* Printable, TPixelForma
         box.Center = dbImage->Center();
         box.Stretch = dbImage->Stretch();
     }
-    // A packed picture decodes through a cache of its own; its decoded graphic is what it
-    // draws.
-    std::shared_ptr<const TGraphic> unpacked;
-    if (auto* packed = dynamic_cast<const TPackedPicture*>(graphic)) {
-        unpacked = packed->Unpacked();
-        graphic = unpacked.get();
-    }
     if (!graphic || graphic->Empty())
         return box;
-    box.DrawsAnywhere = dynamic_cast<const TBitmap*>(graphic) || dynamic_cast<const TJPEGImage*>(graphic);
+    // A packed picture always decodes to a bitmap or a JPEG image.
+    box.DrawsAnywhere = dynamic_cast<const TBitmap*>(graphic) || dynamic_cast<const TJPEGImage*>(graphic) ||
+                        dynamic_cast<const TPackedPicture*>(graphic);
     box.Graphic = graphic->Clone();
     return box;
 }
@@ -170,6 +165,12 @@ std::unique_ptr<TBitmap> TXpExportFilter::DrawPictureBox(const TXpPictureBox& Bo
     const int w = Box.Width;
     const int h = Box.Height;
     const TGraphic* graphic = Box.Graphic.get();
+    // Drawn from its decoded graphic, as a picture read from the field's bytes would be.
+    std::shared_ptr<const TGraphic> unpacked;
+    if (auto* packed = dynamic_cast<const TPackedPicture*>(graphic)) {
+        unpacked = packed->Unpacked();
+        graphic = unpacked.get();
+    }
     if (Box.Stretch) {
         auto bitmap = std::make_unique<TBitmap>(w, h, Box.PixelFormat);
         if (graphic)

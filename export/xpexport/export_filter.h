@@ -27,7 +27,9 @@ struct TXpPictureBox {
     bool Center = false;
     bool Stretch = false;
     TPixelFormat PixelFormat = pfDevice;
-    std::shared_ptr<const TGraphic> Graphic;  // null: no picture
+    // Null: no picture. A packed picture is decoded by the drawing, so that a job
+    // decodes it and not the thread that hands it over.
+    std::shared_ptr<const TGraphic> Graphic;
     // False for a kind of picture whose drawing touches shared state (a metafile): it is
     // drawn on the thread that owns the printable.
     bool DrawsAnywhere = true;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 
 namespace {
@@ -23,6 +24,12 @@ constexpr const char* kWritableRetryText = "Nada foi gravado; permita a grava√ß√
 constexpr const char* kRestartText = "Nada foi gravado; feche e abra o programa para usar o novo arquivo.";
 
 AnsiString Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+
+std::uint64_t NextSerial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 AnsiString WithDetail(const char* what, std::string_view path, std::string_view detail)
 {
@@ -111,6 +118,7 @@ void TDatabase::Open(const std::string& path, const Options& options)
         throw EDatabaseError(WithDetail(kCannotOpenText, path, detail));
     }
     db_ = db;
+    serial_ = NextSerial();
     try {
         // The file as opened, to tell later whether it is still the one at the path.
         struct stat opened {};
@@ -243,6 +251,8 @@ bool TDatabase::InTransaction() const { return db_ && sqlite3_get_autocommit(db_
 std::int64_t TDatabase::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 int TDatabase::Changes() const { return sqlite3_changes(db_); }
+
+std::int64_t TDatabase::TotalChanges() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
 
 std::uint64_t TDatabase::ChangeStamp()
 {
@@ -411,6 +421,8 @@ TTransaction::~TTransaction()
     if (done_ || !db_.IsOpen())
         return;
     sqlite3* h = db_.Handle();
+    // What was read inside may be gone again: ids taken meanwhile must not stand for it.
+    ++db_.stamp_;
     if (nested_)
         sqlite3_exec(h, "ROLLBACK TO mercalis_tx; RELEASE mercalis_tx", nullptr, nullptr, nullptr);
     else if (sqlite3_get_autocommit(h) == 0)

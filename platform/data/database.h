@@ -102,6 +102,10 @@ public:
     // last read, through this connection or by another program, so that data sets over
     // the same file can tell that what they hold is stale.
     std::uint64_t ChangeStamp();
+    // Rows changed through this connection so far, committed or not.
+    std::int64_t TotalChanges() const;
+    // Tells this opening from every other of any database in this run.
+    std::uint64_t Serial() const { return serial_; }
 
     // Raises the right EDatabaseError for an SQLite result code.
     [[noreturn]] void Fail(int code, std::string_view context) const;
@@ -116,6 +120,7 @@ private:
     // Statements of TReusedStatement not in use, by their SQL; finalized on closing.
     std::unordered_map<std::string, std::unique_ptr<TStatement>> reusable_;
     std::uint64_t stamp_ = 0;
+    std::uint64_t serial_ = 0;
     std::int64_t dataVersion_ = -1;
     std::string path_;
     std::string openedPath_;

@@ -395,6 +395,7 @@ void TDataSet::First()
     GoTo(0);
     bof_ = true;
     eof_ = rows_.empty();
+    bytesStamp_.reset();
 }
 
 void TDataSet::Last()
@@ -824,6 +825,22 @@ std::string TDataSet::FieldBytes(const AnsiString& name) const
     // A report prints each record's photo once per pass and keeps what it needs itself:
     // keeping it here too would only add a copy of every photo.
     return PictureBytes(i, false);
+}
+
+std::optional<TRlBytesId> TDataSet::FieldBytesId(const AnsiString& name) const
+{
+    const int i = ReportFieldIndex(name);
+    if (i < 0 || state_ != TDataSetState::dsBrowse || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture)
+        return std::nullopt;
+    const std::int64_t key = Key();
+    if (key <= 0)
+        return std::nullopt;
+    // The file's state is asked once per run through the records: asking it per record
+    // costs a read lock each time.
+    if (!bytesStamp_)
+        bytesStamp_ = db_.ChangeStamp();
+    return TRlBytesId{db_.Serial(), *bytesStamp_, db_.TotalChanges(), reinterpret_cast<std::uintptr_t>(&def_),
+                      key, i};
 }
 
 // --- notifications ---

@@ -113,6 +113,10 @@ public:
     bool HasField(const AnsiString& name) const override;
     AnsiString FieldText(const AnsiString& name) const override;
     std::string FieldBytes(const AnsiString& name) const override;
+    // Stands for the record's stored picture as it was when the records were last run
+    // through from First (as their texts are): the same id again means nothing has been
+    // written to the file since, here or by another program. None while editing.
+    std::optional<TRlBytesId> FieldBytesId(const AnsiString& name) const override;
 
     // A number that changes whenever what the fields read may have changed: another
     // record, the records read again, an edit, a change of state. Adapters that compute
@@ -197,4 +201,5 @@ private:
     std::uint64_t version_ = 0;
     std::vector<TDataSource*> sources_;
     std::uint64_t loadedStamp_ = 0;
+    mutable std::optional<std::uint64_t> bytesStamp_;  // the file's stamp since First
 };

@@ -656,13 +656,45 @@ TRlDBImage::TRlDBImage(TComponent* owner)
 
 TRlDBImage::~TRlDBImage() = default;
 
+std::size_t TRlDBImage::TIdHash::operator()(const TRlBytesId& id) const
+{
+    std::size_t h = std::hash<std::uint64_t>{}(id.Source);
+    for (const std::uint64_t v : {id.Version, std::uint64_t(id.Changes), std::uint64_t(id.Table),
+                                  std::uint64_t(id.Record), std::uint64_t(id.Field)})
+        h = h * 1000003u ^ std::hash<std::uint64_t>{}(v);
+    return h;
+}
+
+void TRlDBImage::Remember(const TRlBytesId& id, const std::shared_ptr<const TGraphic>& packed)
+{
+    // Only names: the pictures live as long as the pages that hold them.
+    constexpr std::size_t kNames = 1 << 16;
+    if (kept_.size() >= kNames) {
+        std::erase_if(kept_, [](const auto& e) { return e.second.expired(); });
+        if (kept_.size() >= kNames)
+            kept_.clear();
+    }
+    kept_[id] = packed;
+}
+
 void TRlDBImage::LoadPicture()
 {
     IRlDataSet* ds = EffectiveDataSet();
     std::string bytes;
-    if (ds && !DataField().empty() && ds->Active() && !ds->Eof())
-        bytes = ds->FieldBytes(DataField());
+    id_.reset();
     packed_.reset();
+    if (ds && !DataField().empty() && ds->Active() && !ds->Eof()) {
+        id_ = ds->FieldBytesId(DataField());
+        if (id_)
+            if (const auto it = kept_.find(*id_); it != kept_.end())
+                if (std::shared_ptr<const TGraphic> kept = it->second.lock()) {
+                    picture_->SetGraphic(kept.get());
+                    packed_ = std::move(kept);
+                    bytes_.reset();
+                    return;
+                }
+        bytes = ds->FieldBytes(DataField());
+    }
     if (bytes.empty()) {
         picture_->Assign(nullptr);
         bytes_.reset();
@@ -704,12 +736,14 @@ void TRlDBImage::PrintLoaded(int OffsetX, int OffsetY)
     std::shared_ptr<const TGraphic> packed;
     const TRlPrinter* printer = CurrentPrinter();
     const TGraphic* loaded = std::as_const(*picture_).Graphic();
-    if (printer && printer->KeepPages() && loaded && !loaded->Empty() && bytes_) {
+    if (printer && printer->KeepPages() && loaded && !loaded->Empty() && (bytes_ || packed_)) {
         if (!packed_) {
             packed_ = TPackedPicture::FromFileBytes(bytes_, *loaded);
             FieldPictures().SetPacked(bytes_, packed_);
         }
         packed = packed_;
+        if (id_)
+            Remember(*id_, packed_);
     }
     DrawPicture(picture_.get(), OffsetX, OffsetY, packed);
 }

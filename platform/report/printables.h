@@ -9,7 +9,11 @@
 #include "report/rl_control.h"
 #include "report/frame.h"
 
+#include "report/rl_dataset.h"
+
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class IRlDataSet;
@@ -327,4 +331,13 @@ private:
     // The file bytes of the picture held, packed for the pages that are kept.
     std::shared_ptr<const std::string> bytes_;
     std::shared_ptr<const TGraphic> packed_;  // those bytes packed, once made
+    // The record's picture as the data set names it, and the packed pictures the kept
+    // pages hold by those names: an export pass after the preview, or a second preview,
+    // takes them from there instead of reading and decoding every photo again.
+    std::optional<TRlBytesId> id_;
+    struct TIdHash {
+        std::size_t operator()(const TRlBytesId& id) const;
+    };
+    std::unordered_map<TRlBytesId, std::weak_ptr<const TGraphic>, TIdHash> kept_;
+    void Remember(const TRlBytesId& id, const std::shared_ptr<const TGraphic>& packed);
 };

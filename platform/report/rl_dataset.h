@@ -5,10 +5,23 @@
 #include "base/ansistring.h"
 #include "base/component.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Names the bytes a picture field holds: equal ids stand for equal bytes, so what was made
+// from them once can serve again without reading them.
+struct TRlBytesId {
+    std::uint64_t Source = 0;   // the store and its state when asked
+    std::uint64_t Version = 0;
+    std::int64_t Changes = 0;
+    std::uintptr_t Table = 0;
+    std::int64_t Record = 0;
+    int Field = 0;
+    bool operator==(const TRlBytesId&) const = default;
+};
 
 class IRlDataSet {
 public:
@@ -26,6 +39,9 @@ public:
     virtual AnsiString FieldText(const AnsiString& name) const = 0;
     // The current record's picture field as image-file bytes; empty when none.
     virtual std::string FieldBytes(const AnsiString& name) const = 0;
+    // The id of those bytes, or none when the data set cannot tell that they are the
+    // same as before (then they are read each time).
+    virtual std::optional<TRlBytesId> FieldBytesId(const AnsiString&) const { return std::nullopt; }
 };
 
 // An in-memory data set: named fields, records appended in order. Field names compare

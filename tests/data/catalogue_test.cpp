@@ -768,6 +768,74 @@ TEST_F(CatalogueTest, ThePhotoReadForARecordIsItsOwnAfterMovesEditsDeletesAndOth
     EXPECT_EQ(photo(), "");  // A's was cleared above
 }
 
+// A report that printed a photo once takes it again by its id; so the id must move with
+// every write that can change the stored bytes, whoever makes it.
+TEST_F(CatalogueTest, APhotosIdStaysWhileNothingIsWrittenAndMovesWithEveryWrite)
+{
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (const char* ref : {"A", "B"}) {
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString(ref);
+        products->FieldByName("Foto").LoadPictureFromBytes(BmpBytes(4, 3, clRed));
+        products->Post();
+    }
+    auto other = store.Products();
+    auto otherProgram = [&](const char* sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    };
+    std::unique_ptr<TTransaction> open;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"nothing written, records run through again", [] {}, false},
+        {"the photo read", [&] { (void)products->FieldBytes("Foto"); }, false},
+        {"another window's save", [&] {
+             other->First();
+             other->Edit();
+             other->FieldByName("Foto").LoadPictureFromBytes(BmpBytes(4, 3, clBlue));
+             other->Post();
+         }, true},
+        {"another program's write", [&] { otherProgram("UPDATE Produtos SET Foto = x'00' WHERE Referencia = 'A'"); },
+         true},
+        {"a write of this connection not committed yet", [&] {
+             open = std::make_unique<TTransaction>(store.Database());
+             TStatement(store.Database(), "UPDATE Produtos SET Foto = NULL, FotoFormato = NULL WHERE Referencia = 'A'").Execute();
+         }, true},
+        {"that write rolled back", [&] { open.reset(); }, true},
+    };
+    IRlDataSet& report = *products;
+    report.First();
+    std::optional<TRlBytesId> before = report.FieldBytesId("Foto");
+    ASSERT_TRUE(before);
+    for (const Case& c : cases) {
+        c.act();
+        report.First();
+        const std::optional<TRlBytesId> after = report.FieldBytesId("Foto");
+        ASSERT_TRUE(after) << c.what;
+        EXPECT_EQ(*after != *before, c.moves) << c.what;
+        before = after;
+    }
+    // Each record, field and opening has its own; editing and a text field have none.
+    report.Next();
+    EXPECT_NE(report.FieldBytesId("Foto"), before);
+    EXPECT_EQ(report.FieldBytesId("Descricao"), std::nullopt);
+    products->Edit();
+    EXPECT_EQ(report.FieldBytesId("Foto"), std::nullopt);
+    products->Cancel();
+    TCatalogue again(path);
+    auto same = again.Products();
+    same->First();
+    products->First();
+    EXPECT_NE(static_cast<IRlDataSet&>(*same).FieldBytesId("Foto"), report.FieldBytesId("Foto"));
+}
+
 TEST_F(CatalogueTest, TheRecordVersionMovesWithEveryChangeOfWhatTheFieldsRead)
 {
     TCatalogue store(path);

@@ -249,3 +249,82 @@ TEST(StoredPages, ManyPagesPackedMeanwhileLookAsWithDecodedPicturesAndADamagedPh
         EXPECT_EQ(page.ToImage(), reference.ToImage());
     }
 }
+
+namespace {
+
+// Photos by record, named by record and a version the test moves as a store would on a
+// write; reads are counted.
+class TNamedPhotos : public TRlMemoryDataSet {
+public:
+    explicit TNamedPhotos(std::vector<std::string> photos) : TRlMemoryDataSet({"Foto"}), Photos(std::move(photos))
+    {
+        for (std::size_t i = 0; i < Photos.size(); ++i)
+            AppendRecord({""});
+    }
+    std::string FieldBytes(const AnsiString&) const override
+    {
+        ++Reads;
+        return Photos[std::size_t(RecNo() - 1)];
+    }
+    std::optional<TRlBytesId> FieldBytesId(const AnsiString&) const override
+    {
+        return TRlBytesId{7, Version, 0, 0, RecNo(), 0};
+    }
+    std::vector<std::string> Photos;
+    std::uint64_t Version = 1;
+    mutable int Reads = 0;
+};
+
+// What the printable held at each print.
+class TSeenDBImage : public TRlDBImage {
+public:
+    using TRlDBImage::TRlDBImage;
+    void PrintAt(int OffsetX, int OffsetY) override
+    {
+        TRlDBImage::PrintAt(OffsetX, OffsetY);
+        Seen.push_back(Picture().Graphic() ? Picture().Graphic()->ToImage() : QImage());
+    }
+    std::vector<QImage> Seen;
+};
+
+}  // namespace
+
+// An export pass after the preview takes each photo from the kept pages instead of reading
+// and decoding it again, but only while the data set names it as before.
+TEST(StoredPages, AnExportPassTakesThePreviewsPhotosWhileTheDataNamesThemAsBefore)
+{
+    TReportBuilder b;
+    TRlBand& detail = b.AddBand(rbDetail, 320);
+    auto* image = new TSeenDBImage(&b.Root());
+    image->SetDataField("Foto");
+    image->SetSize({0, 0, 400, 300});
+    image->SetStretch(true);
+    image->SetParent(&detail);
+    TNamedPhotos data({BmpBytes(Photo(90, 60, 1)), JpegBytes(Photo(90, 60, 2), 80), "", BmpBytes(Photo(70, 50, 3))});
+    b.Report().SetDataSet(&data);
+    b.Report().Prepare();
+    ASSERT_EQ(data.Reads, 4);
+    const std::vector<QImage> preview = image->Seen;
+    auto exportPass = [&] {
+        image->Seen.clear();
+        TRecordingFilter filter("x.rec");
+        b.Report().ExportTo(filter);
+        return image->Seen;
+    };
+    EXPECT_EQ(exportPass(), preview);
+    EXPECT_EQ(data.Reads, 5) << "only the record without a photo asked again";
+
+    // A store that says its records changed is read again, and the new photo printed.
+    data.Photos[1] = BmpBytes(Photo(90, 60, 9));
+    ++data.Version;
+    const std::vector<QImage> changed = exportPass();
+    EXPECT_EQ(data.Reads, 9);
+    ASSERT_EQ(changed.size(), 4u);
+    EXPECT_EQ(changed[1], Photo(90, 60, 9).ToImage());
+    EXPECT_EQ(changed[0], preview[0]);
+
+    // Pages dropped take their photos with them: the next pages read them afresh.
+    b.Report().Printer()->Clear();
+    b.Report().Prepare();
+    EXPECT_EQ(data.Reads, 13);
+}
