@@ -299,8 +299,10 @@ void SheetsPdfLibharu(benchmark::State& state)
     Baseline(state, baseline, "sheets" + std::to_string(state.range(0)), bench::Catalogue(int(state.range(0))).dir);
 }
 
-BENCHMARK(SheetsPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SheetsPdfLibharu)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A run of either takes well under a second, where the machine's other work and the
+// disk's write-back move one run by a third: each row averages three.
+BENCHMARK(SheetsPdf)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetsPdfLibharu)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- JPEG page images beside bare libjpeg ----------------------------------------------
 

@@ -247,6 +247,14 @@ std::optional<TRlBytesId> TProductSheetDataSet::FieldBytesId(const AnsiString& n
     return products_->FieldBytesId(name);
 }
 
+std::optional<TRlBytesAhead> TProductSheetDataSet::FieldBytesAhead(const AnsiString& name, int from,
+                                                                   int count) const
+{
+    if (!products_ || !products_->Active() || products_->Eof())
+        return std::nullopt;
+    return products_->FieldBytesAhead(name, from, count);
+}
+
 // --- Company ----------------------------------------------------------------------------
 
 const std::vector<AnsiString>& TCompanyDataSet::ComputedFields()

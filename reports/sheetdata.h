@@ -67,6 +67,7 @@ public:
     AnsiString FieldText(const AnsiString& name) const override;
     std::string FieldBytes(const AnsiString& name) const override;
     std::optional<TRlBytesId> FieldBytesId(const AnsiString& name) const override;
+    std::optional<TRlBytesAhead> FieldBytesAhead(const AnsiString& name, int from, int count) const override;
 
     // Called by First() before the products are read again (the sheet refreshes its
     // company record with it).

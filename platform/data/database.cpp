@@ -375,6 +375,59 @@ std::string_view TStatement::BlobView(int column) const
     return p ? std::string_view(static_cast<const char*>(p), std::size_t(n)) : std::string_view();
 }
 
+// --- reading apart ---
+
+namespace {
+
+bool IsFile(const TDatabaseFile& file)
+{
+    struct stat st {};
+    return ::stat(file.Path.c_str(), &st) == 0 && st.st_dev == file.Device && st.st_ino == file.Inode;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> ReadBlobsApart(const TDatabaseFile& file, const std::string& sql,
+                                                       const std::vector<std::int64_t>& keys, std::size_t maxBytes)
+{
+    std::vector<std::optional<std::string>> out(keys.size());
+    // A library built without threads would share its state across them unguarded.
+    if (file.Path.empty() || sqlite3_threadsafe() == 0 || !IsFile(file))
+        return out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    // Checked again once open: the path may have been given to another file meanwhile.
+    if (IsFile(file) && sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+        std::size_t read = 0;
+        for (std::size_t i = 0; i < keys.size() && read <= maxBytes; ++i) {
+            if (keys[i] <= 0) {
+                out[i].emplace();
+                continue;
+            }
+            sqlite3_bind_int64(st, 1, keys[i]);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                const void* p = sqlite3_column_blob(st, 0);
+                const int n = sqlite3_column_bytes(st, 0);
+                out[i] = p ? std::string(static_cast<const char*>(p), std::size_t(n)) : std::string();
+                read += out[i]->size();
+            } else if (rc == SQLITE_DONE) {
+                out[i].emplace();
+            } else {
+                break;
+            }
+            sqlite3_reset(st);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    return out;
+}
+
 // --- TReusedStatement ---
 
 TReusedStatement::TReusedStatement(TDatabase& db, const std::string& sql)

@@ -40,6 +40,22 @@ struct TSchemaStep {
 
 class TStatement;
 
+// The file a connection opened, for a job that reads it on a connection of its own.
+struct TDatabaseFile {
+    std::string Path;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+// Runs `sql` (one parameter, the key) for each key on a read-only connection of its own
+// and gives the first column's bytes of each ("" where no row, a null value or a key of 0),
+// in order, until `maxBytes` have been read. Meant for a job beside the user-interface
+// thread: it shares nothing with the connection the file came from. Keys it did not read
+// (the limit reached, an error, the file moved or replaced) are nullopt; the caller reads
+// those on its own connection.
+std::vector<std::optional<std::string>> ReadBlobsApart(const TDatabaseFile& file, const std::string& sql,
+                                                       const std::vector<std::int64_t>& keys, std::size_t maxBytes);
+
 class TDatabase {
 public:
     static constexpr int kDefaultBusyTimeoutMs = 3000;
@@ -71,6 +87,7 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     bool ReadOnly() const { return readOnly_; }
     const std::string& Path() const { return path_; }
+    TDatabaseFile File() const { return {openedPath_, device_, inode_}; }
     // The integrity check's lines about stored values that break a rule ("CHECK
     // constraint failed in Produtos", "NULL value in Produtos.Referencia").
     const std::vector<std::string>& RuleViolations() const { return ruleViolations_; }

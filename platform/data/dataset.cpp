@@ -835,12 +835,41 @@ std::optional<TRlBytesId> TDataSet::FieldBytesId(const AnsiString& name) const
     const std::int64_t key = Key();
     if (key <= 0)
         return std::nullopt;
+    return BytesIdOf(key, i);
+}
+
+TRlBytesId TDataSet::BytesIdOf(std::int64_t key, int field) const
+{
     // The file's state is asked once per run through the records: asking it per record
     // costs a read lock each time.
     if (!bytesStamp_)
         bytesStamp_ = db_.ChangeStamp();
     return TRlBytesId{db_.Serial(), *bytesStamp_, db_.TotalChanges(), reinterpret_cast<std::uintptr_t>(&def_),
-                      key, i};
+                      key, field};
+}
+
+std::optional<TRlBytesAhead> TDataSet::FieldBytesAhead(const AnsiString& name, int from, int count) const
+{
+    const int i = ReportFieldIndex(name);
+    if (i < 0 || state_ != TDataSetState::dsBrowse || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture ||
+        rows_.empty() || from < 1 || count < 1 || db_.InTransaction())
+        return std::nullopt;
+    const int first = cursor_ + from;
+    const int end = int(std::min<std::int64_t>(std::int64_t(rows_.size()), std::int64_t(first) + count));
+    if (first >= end)
+        return std::nullopt;
+    TRlBytesAhead out;
+    std::vector<std::int64_t> keys;
+    for (int r = first; r < end; ++r) {
+        const TRow& row = rows_[std::size_t(r)];
+        out.Ids.push_back(BytesIdOf(row.Key, i));
+        // A photo the rows hold as none is none, as FieldBytes gives it.
+        keys.push_back(row.Values[std::size_t(i)] ? row.Key : 0);
+    }
+    out.Read = [file = db_.File(), sql = pictureSql_[std::size_t(i)], keys = std::move(keys)](std::size_t maxBytes) {
+        return ReadBlobsApart(file, sql, keys, maxBytes);
+    };
+    return out;
 }
 
 // --- notifications ---

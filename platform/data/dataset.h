@@ -117,6 +117,9 @@ public:
     // through from First (as their texts are): the same id again means nothing has been
     // written to the file since, here or by another program. None while editing.
     std::optional<TRlBytesId> FieldBytesId(const AnsiString& name) const override;
+    // Read on a read-only connection of its own to the very file opened; none while a
+    // transaction of this connection is open, as it may hold changes others cannot see.
+    std::optional<TRlBytesAhead> FieldBytesAhead(const AnsiString& name, int from, int count) const override;
 
     // A number that changes whenever what the fields read may have changed: another
     // record, the records read again, an edit, a change of state. Adapters that compute
@@ -200,6 +203,7 @@ private:
     mutable std::unordered_map<AnsiString, int> reportFields_;
     std::uint64_t version_ = 0;
     std::vector<TDataSource*> sources_;
+    TRlBytesId BytesIdOf(std::int64_t key, int field) const;
     std::uint64_t loadedStamp_ = 0;
     mutable std::optional<std::uint64_t> bytesStamp_;  // the file's stamp since First
 };

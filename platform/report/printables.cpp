@@ -16,8 +16,14 @@
 
 #include <QImage>
 
+#include "base/background.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
+#include <exception>
+#include <future>
 #include <limits>
 #include <list>
 #include <string_view>
@@ -677,15 +683,161 @@ void TRlDBImage::Remember(const TRlBytesId& id, const std::shared_ptr<const TGra
     kept_[id] = packed;
 }
 
+namespace {
+
+// Records per job, and how many records ahead of the one printed are read and decoded.
+constexpr int kAheadBatch = 8;
+constexpr std::size_t kAheadRecords = 48;
+// What a job reads at most, and the pixels it keeps decoded: camera-sized photos are
+// read and decoded where they are printed, so what waits ahead stays a few megabytes.
+constexpr std::size_t kAheadBytes = 4u << 20;
+constexpr std::int64_t kAheadPixels = 2 << 20;
+
+// One record's photo as a job read and decoded it.
+struct TAheadPicture {
+    std::optional<std::string> Bytes;  // none: not read, the data set is asked
+    std::optional<TPicture> Decoded;   // none: decoded where it is printed
+    std::exception_ptr Damaged;        // what decoding the bytes raised
+};
+
+enum TAheadState : int { asQueued, asRunning, asDropped };
+
+struct TAheadBatch {
+    std::shared_ptr<std::atomic<int>> State = std::make_shared<std::atomic<int>>(asQueued);
+    std::future<std::vector<TAheadPicture>> Job;
+    std::optional<std::vector<TAheadPicture>> Result;
+
+    // A job that has not started will not; one running is left to finish unless told.
+    void Drop(bool wait)
+    {
+        int queued = asQueued;
+        if (!State->compare_exchange_strong(queued, asDropped) && wait && Job.valid() && !Result)
+            Job.wait();
+    }
+};
+
+std::vector<TAheadPicture> Decoded(std::vector<std::optional<std::string>> read)
+{
+    std::vector<TAheadPicture> out(read.size());
+    std::int64_t pixels = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        out[i].Bytes = std::move(read[i]);
+        if (!out[i].Bytes || out[i].Bytes->empty() || pixels > kAheadPixels)
+            continue;
+        try {
+            TPicture picture;
+            picture.LoadFromBytes(*out[i].Bytes);
+            pixels += std::int64_t(picture.Width()) * picture.Height();
+            if (pixels <= kAheadPixels)
+                out[i].Decoded = std::move(picture);
+        } catch (const EInvalidGraphic&) {
+            out[i].Damaged = std::current_exception();
+        } catch (...) {
+            // Anything else (memory) is met again where the photo is printed.
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The records after the one printed, in order, each with its batch.
+struct TRlDBImage::TAhead {
+    struct TEntry {
+        TRlBytesId Id;
+        std::shared_ptr<TAheadBatch> Batch;
+        std::size_t Index;
+    };
+    std::deque<TEntry> Entries;
+
+    ~TAhead()
+    {
+        for (TEntry& e : Entries)
+            e.Batch->Drop(true);
+    }
+
+    void Clear()
+    {
+        for (TEntry& e : Entries)
+            e.Batch->Drop(false);
+        Entries.clear();
+    }
+
+    void DropFront(const std::shared_ptr<TAheadBatch>& batch)
+    {
+        while (!Entries.empty() && Entries.front().Batch == batch)
+            Entries.pop_front();
+    }
+
+    // The record's photo if a job has it or is at it; none when the generation went
+    // elsewhere than the records read ahead, or the job has not started (then this
+    // record and the rest of its batch are read where they are printed).
+    std::optional<TAheadPicture> Take(const TRlBytesId& id)
+    {
+        const auto at = std::find_if(Entries.begin(), Entries.end(), [&](const TEntry& e) { return e.Id == id; });
+        if (at == Entries.end()) {
+            Clear();
+            return std::nullopt;
+        }
+        while (Entries.begin()->Id != id) {
+            std::shared_ptr<TAheadBatch> passed = Entries.front().Batch;
+            Entries.pop_front();
+            if (Entries.front().Batch != passed)
+                passed->Drop(false);
+        }
+        const TEntry e = Entries.front();
+        Entries.pop_front();
+        TAheadBatch& b = *e.Batch;
+        if (!b.Result) {
+            int queued = asQueued;
+            if (b.State->compare_exchange_strong(queued, asDropped)) {
+                DropFront(e.Batch);
+                return std::nullopt;
+            }
+            try {
+                b.Result = b.Job.get();
+            } catch (...) {
+                DropFront(e.Batch);
+                return std::nullopt;
+            }
+        }
+        if (e.Index >= b.Result->size())
+            return std::nullopt;
+        return std::move((*b.Result)[e.Index]);
+    }
+
+    void Schedule(const IRlDataSet& ds, const AnsiString& field)
+    {
+        while (Entries.size() < kAheadRecords) {
+            std::optional<TRlBytesAhead> ahead = ds.FieldBytesAhead(field, int(Entries.size()) + 1, kAheadBatch);
+            if (!ahead || ahead->Ids.empty() || !ahead->Read)
+                return;
+            auto batch = std::make_shared<TAheadBatch>();
+            // The job owns its reader and its state, nothing of the printable's.
+            batch->Job = RunInBackground([state = batch->State, read = std::move(ahead->Read)] {
+                int queued = asQueued;
+                if (!state->compare_exchange_strong(queued, asRunning))
+                    return std::vector<TAheadPicture>();
+                return Decoded(read(kAheadBytes));
+            });
+            for (std::size_t i = 0; i < ahead->Ids.size(); ++i)
+                Entries.push_back({ahead->Ids[i], batch, i});
+            if (ahead->Ids.size() < std::size_t(kAheadBatch))
+                return;  // the last records
+        }
+    }
+};
+
 void TRlDBImage::LoadPicture()
 {
     IRlDataSet* ds = EffectiveDataSet();
     std::string bytes;
+    std::optional<TAheadPicture> ahead;
     id_.reset();
     packed_.reset();
     if (ds && !DataField().empty() && ds->Active() && !ds->Eof()) {
         id_ = ds->FieldBytesId(DataField());
-        if (id_)
+        if (id_) {
             if (const auto it = kept_.find(*id_); it != kept_.end())
                 if (std::shared_ptr<const TGraphic> kept = it->second.lock()) {
                     picture_->SetGraphic(kept.get());
@@ -693,7 +845,17 @@ void TRlDBImage::LoadPicture()
                     bytes_.reset();
                     return;
                 }
-        bytes = ds->FieldBytes(DataField());
+            if (!ahead_)
+                ahead_ = std::make_unique<TAhead>();
+            ahead = ahead_->Take(*id_);
+            ahead_->Schedule(*ds, DataField());
+        }
+        if (ahead && ahead->Bytes) {
+            bytes = std::move(*ahead->Bytes);
+        } else {
+            ahead.reset();
+            bytes = ds->FieldBytes(DataField());
+        }
     }
     if (bytes.empty()) {
         picture_->Assign(nullptr);
@@ -708,7 +870,12 @@ void TRlDBImage::LoadPicture()
     }
     TPicture loaded;
     try {
-        loaded.LoadFromBytes(bytes);
+        if (ahead && ahead->Damaged)
+            std::rethrow_exception(ahead->Damaged);
+        if (ahead && ahead->Decoded)
+            loaded = std::move(*ahead->Decoded);
+        else
+            loaded.LoadFromBytes(bytes);
     } catch (const EInvalidGraphic& e) {
         if (!onPictureError_)
             throw;

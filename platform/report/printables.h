@@ -340,4 +340,7 @@ private:
     };
     std::unordered_map<TRlBytesId, std::weak_ptr<const TGraphic>, TIdHash> kept_;
     void Remember(const TRlBytesId& id, const std::shared_ptr<const TGraphic>& packed);
+    // The photos of the next records, read and decoded by background jobs meanwhile.
+    struct TAhead;
+    std::unique_ptr<TAhead> ahead_;
 };

@@ -6,6 +6,7 @@
 #include "base/component.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,15 @@ struct TRlBytesId {
     std::int64_t Record = 0;
     int Field = 0;
     bool operator==(const TRlBytesId&) const = default;
+};
+
+// The picture field of records after the current one, for reading it beside the
+// generation: their ids, and a reader of their bytes in the same order that may run on any
+// thread, sharing nothing with the data set. It reads until about `maxBytes` are read;
+// what it did not read is nullopt and is asked of the data set as usual.
+struct TRlBytesAhead {
+    std::vector<TRlBytesId> Ids;
+    std::function<std::vector<std::optional<std::string>>(std::size_t maxBytes)> Read;
 };
 
 class IRlDataSet {
@@ -42,6 +52,12 @@ public:
     // The id of those bytes, or none when the data set cannot tell that they are the
     // same as before (then they are read each time).
     virtual std::optional<TRlBytesId> FieldBytesId(const AnsiString&) const { return std::nullopt; }
+    // The records `from` to `from + count - 1` after the current one (1 is the next), fewer
+    // at the end; none when the data set cannot read them apart.
+    virtual std::optional<TRlBytesAhead> FieldBytesAhead(const AnsiString&, int /*from*/, int /*count*/) const
+    {
+        return std::nullopt;
+    }
 };
 
 // An in-memory data set: named fields, records appended in order. Field names compare

@@ -836,6 +836,57 @@ TEST_F(CatalogueTest, APhotosIdStaysWhileNothingIsWrittenAndMovesWithEveryWrite)
     EXPECT_NE(static_cast<IRlDataSet&>(*same).FieldBytesId("Foto"), report.FieldBytesId("Foto"));
 }
 
+// A report reads the photos of the next records apart, on a connection of its own: what
+// it gets is what asking each record would give, or nothing where it cannot be sure.
+TEST_F(CatalogueTest, PhotosReadAheadAreWhatEachRecordGivesOrNone)
+{
+    const std::vector<std::string> photos = {BmpBytes(4, 3, clRed), "", JpegBytes(8, 8), BmpBytes(5, 2, clBlue)};
+    TCatalogue store(path);
+    auto products = store.Products();
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        products->Insert();
+        products->FieldByName("Referencia").SetAsString("R" + std::to_string(i));
+        if (!photos[i].empty())
+            products->FieldByName("Foto").LoadPictureFromBytes(photos[i]);
+        products->Post();
+    }
+    IRlDataSet& report = *products;
+    report.First();
+    const std::optional<TRlBytesAhead> ahead = report.FieldBytesAhead("Foto", 1, 10);
+    ASSERT_TRUE(ahead);
+    ASSERT_EQ(ahead->Ids.size(), 3u) << "the records after the first, up to the last";
+    const std::vector<std::optional<std::string>> read = ahead->Read(1 << 20);
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        report.Next();
+        EXPECT_EQ(report.FieldBytesId("Foto"), ahead->Ids[i]) << i;
+        ASSERT_TRUE(read[i]) << i;
+        EXPECT_TRUE(*read[i] == report.FieldBytes("Foto")) << i;
+    }
+    // Past the limit the rest is left to the data set; the first is always read.
+    const std::vector<std::optional<std::string>> limited = ahead->Read(0);
+    EXPECT_TRUE(limited[0] && limited[0]->empty());
+    EXPECT_TRUE(limited[1] && *limited[1] == photos[2]);
+    EXPECT_FALSE(limited[2]);
+
+    report.First();
+    EXPECT_FALSE(report.FieldBytesAhead("Descricao", 1, 2));
+    EXPECT_FALSE(report.FieldBytesAhead("Foto", 4, 2)) << "nothing after the last";
+    {
+        TTransaction open(store.Database());
+        EXPECT_FALSE(report.FieldBytesAhead("Foto", 1, 2)) << "this connection may hold what others cannot see";
+    }
+    // Another file put in its place is not read from.
+    const std::optional<TRlBytesAhead> stale = report.FieldBytesAhead("Foto", 1, 2);
+    ASSERT_TRUE(stale);
+    {
+        TCatalogue other(dir.Path("other.db"));
+    }
+    std::filesystem::rename(dir.Path("other.db"), path);
+    for (const auto& bytes : stale->Read(1 << 20))
+        EXPECT_FALSE(bytes);
+}
+
 TEST_F(CatalogueTest, TheRecordVersionMovesWithEveryChangeOfWhatTheFieldsRead)
 {
     TCatalogue store(path);

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -270,9 +273,27 @@ public:
     {
         return TRlBytesId{7, Version, 0, 0, RecNo(), 0};
     }
+    // Offered only when a reader is set; it gets the photos of the records asked for.
+    using TReader = std::function<std::vector<std::optional<std::string>>(const std::vector<std::string>&)>;
+    std::optional<TRlBytesAhead> FieldBytesAhead(const AnsiString&, int from, int count) const override
+    {
+        const int first = RecNo() - 1 + from;
+        const int end = std::min(RecordCount(), first + count);
+        if (!Reader || first >= end)
+            return std::nullopt;
+        TRlBytesAhead out;
+        std::vector<std::string> photos;
+        for (int r = first; r < end; ++r) {
+            out.Ids.push_back({7, Version, 0, 0, r + 1, 0});
+            photos.push_back(Photos[std::size_t(r)]);
+        }
+        out.Read = [photos, reader = Reader](std::size_t) { return reader(photos); };
+        return out;
+    }
     std::vector<std::string> Photos;
     std::uint64_t Version = 1;
     mutable int Reads = 0;
+    TReader Reader;
 };
 
 // What the printable held at each print.
@@ -281,10 +302,34 @@ public:
     using TRlDBImage::TRlDBImage;
     void PrintAt(int OffsetX, int OffsetY) override
     {
+        if (BeforePrint)
+            BeforePrint(int(Seen.size()) + 1);
         TRlDBImage::PrintAt(OffsetX, OffsetY);
         Seen.push_back(Picture().Graphic() ? Picture().Graphic()->ToImage() : QImage());
     }
     std::vector<QImage> Seen;
+    std::function<void(int record)> BeforePrint;
+};
+
+// One stretched photo per record, damaged photos heard and passed.
+struct TSeenReport {
+    TReportBuilder Builder;
+    TNamedPhotos Data;
+    TSeenDBImage* Image;
+    std::vector<AnsiString> Errors;
+
+    explicit TSeenReport(std::vector<std::string> photos) : Data(std::move(photos))
+    {
+        TRlBand& detail = Builder.AddBand(rbDetail, 320);
+        Image = new TSeenDBImage(&Builder.Root());
+        Image->SetDataField("Foto");
+        Image->SetSize({0, 0, 400, 300});
+        Image->SetStretch(true);
+        Image->SetParent(&detail);
+        Image->SetOnPictureError(TRlDBImage::TPictureErrorEvent::Free(
+            [this](TRlDBImage*, const AnsiString& message) { Errors.push_back(message); }));
+        Builder.Report().SetDataSet(&Data);
+    }
 };
 
 }  // namespace
@@ -327,4 +372,85 @@ TEST(StoredPages, AnExportPassTakesThePreviewsPhotosWhileTheDataNamesThemAsBefor
     b.Report().Printer()->Clear();
     b.Report().Prepare();
     EXPECT_EQ(data.Reads, 13);
+}
+
+// The photos of the next records are read and decoded by jobs while the pages are made:
+// whatever the reader manages, the pages print what reading each photo in its place
+// prints, and a damaged photo is heard at its own record.
+TEST(StoredPages, PhotosReadAheadPrintAsReadInPlaceWhateverTheReaderManages)
+{
+    std::vector<std::string> photos;
+    for (int i = 0; i < 60; ++i)
+        photos.push_back(i % 3 == 0 ? JpegBytes(Photo(90, 60, i), 80) : BmpBytes(Photo(90, 60, i)));
+    photos[23] = "BM not a bitmap";
+    photos[41] = photos[40].substr(0, photos[40].size() / 2);
+    photos[50] = "";
+    TSeenReport inPlace(photos);
+    inPlace.Builder.Report().Prepare();
+    ASSERT_EQ(inPlace.Errors.size(), 2u);
+
+    using TReader = TNamedPhotos::TReader;
+    const std::vector<std::optional<std::string>> none;
+    // How many are read ahead depends on when the jobs get a thread; a job that has not
+    // started when its record comes is read in place, so only a failing reader's count is
+    // known.
+    struct Case {
+        const char* Name;
+        TReader Reader;
+        bool AllReadInPlace;
+    };
+    const Case cases[] = {
+        {"all read ahead", [](const std::vector<std::string>& p) {
+             return std::vector<std::optional<std::string>>(p.begin(), p.end());
+         }, false},
+        {"only the first of each batch read", [](const std::vector<std::string>& p) {
+             std::vector<std::optional<std::string>> out(p.size());
+             out[0] = p[0];
+             return out;
+         }, false},
+        {"the reader fails", [](const std::vector<std::string>&) -> std::vector<std::optional<std::string>> {
+             throw std::runtime_error("no connection");
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSeenReport ahead(photos);
+        ahead.Data.Reader = c.Reader;
+        ahead.Builder.Report().Prepare();
+        EXPECT_EQ(ahead.Image->Seen, inPlace.Image->Seen);
+        EXPECT_EQ(ahead.Errors, inPlace.Errors);
+        const TRlPrinter& pages = *ahead.Builder.Report().Printer();
+        ASSERT_EQ(pages.PageCount(), inPlace.Builder.Report().Printer()->PageCount());
+        for (int n = 1; n <= pages.PageCount(); ++n)
+            EXPECT_EQ(Emf(*pages.PageMetafile(n)), Emf(*inPlace.Builder.Report().Printer()->PageMetafile(n))) << n;
+        if (c.AllReadInPlace)
+            EXPECT_EQ(ahead.Data.Reads, inPlace.Data.Reads);
+        else
+            EXPECT_LE(ahead.Data.Reads, inPlace.Data.Reads);
+    }
+}
+
+// A write while the pages are made (the store names its records anew): the records after
+// it print what is stored then, not what was read ahead before it.
+TEST(StoredPages, AWriteDuringTheGenerationIsPrintedInsteadOfThePhotoReadAhead)
+{
+    std::vector<std::string> photos;
+    for (int i = 0; i < 30; ++i)
+        photos.push_back(BmpBytes(Photo(90, 60, i)));
+    TSeenReport r(photos);
+    r.Data.Reader = [](const std::vector<std::string>& p) {
+        return std::vector<std::optional<std::string>>(p.begin(), p.end());
+    };
+    r.Image->BeforePrint = [&](int record) {
+        if (record == 10) {
+            r.Data.Photos[19] = JpegBytes(Photo(90, 60, 99), 80);
+            ++r.Data.Version;
+        }
+    };
+    r.Builder.Report().Prepare();
+    ASSERT_EQ(r.Image->Seen.size(), 30u);
+    TJPEGImage written;
+    written.LoadFromBytes(r.Data.Photos[19]);
+    EXPECT_EQ(r.Image->Seen[19], written.ToImage());
+    EXPECT_EQ(r.Image->Seen[18], Photo(90, 60, 18).ToImage());
 }
