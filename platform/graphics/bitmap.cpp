@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "graphics/canvas.h"
+#include "graphics/image_pool.h"
 #include "graphics/jpeg.h"
 #include "graphics/metafile.h"
 #include "graphics/packed_picture.h"
@@ -141,7 +142,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format, TColor color) : for
 {
     if (width <= 0 || height <= 0)
         return;
-    image_ = QImage(width, height, QImage::Format_RGB32);
+    image_ = NewImage(width, height, QImage::Format_RGB32);
     if (image_.isNull())
         throw EInvalidGraphic("Out of system resources");
     const std::uint32_t rgb = ColorToRGB(color);
@@ -233,7 +234,7 @@ void TBitmap::SetSize(int width, int height)
         Changed();
         return;
     }
-    QImage resized(width, height, QImage::Format_RGB32);
+    QImage resized = NewImage(width, height, QImage::Format_RGB32);
     if (resized.isNull())
         throw EInvalidGraphic("Out of system resources");
     resized.fill(Qt::white);

@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "graphics/bmp_layout.h"
 #include "base/le_writer.h"
+#include "graphics/image_pool.h"
 #include "graphics/palette.h"
 #include "graphics/picture_limits.h"
 
@@ -448,7 +449,7 @@ QImage DecodeReduced(const RowDecoder& rows, const BmpHeader& b, int k)
 {
     const std::int64_t width = b.Width, height = b.Height;
     const std::int64_t outWidth = (width + k - 1) / k, outHeight = (height + k - 1) / k;
-    QImage image(int(outWidth), int(outHeight), QImage::Format_RGB32);
+    QImage image = NewImage(int(outWidth), int(outHeight), QImage::Format_RGB32);
     if (image.isNull())
         Invalid();
     std::vector<QRgb> row(static_cast<std::size_t>(width));
@@ -493,7 +494,7 @@ TDecodedBmp DecodeBmp(const std::uint8_t* data, std::size_t size)
         return reduced;
     }
 
-    QImage image(int(b.Width), int(b.Height), QImage::Format_RGB32);
+    QImage image = NewImage(int(b.Width), int(b.Height), QImage::Format_RGB32);
     if (image.isNull())
         Invalid();
     for (std::int64_t y = 0; y < b.Height; ++y)

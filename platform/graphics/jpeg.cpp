@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "graphics/bitmap.h"
+#include "graphics/image_pool.h"
 #include "graphics/jpeg_shim.h"
 #include "graphics/picture_limits.h"
 
@@ -78,7 +79,7 @@ QImage DecodeJpeg(const std::uint8_t* data, std::size_t size)
         throw EInvalidGraphic("JPEG error: unsupported colour space");
     }
     // Colour rows go straight into the image; CMYK rows need converting first.
-    QImage image(width, height, QImage::Format_RGB888);
+    QImage image = NewImage(width, height, QImage::Format_RGB888);
     std::vector<unsigned char> cmyk;
     try {
         if (image.isNull())

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "graphics/bitmap.h"
+#include "graphics/image_pool.h"
 #include "graphics/jpeg.h"
 #include "graphics/picture.h"
 
@@ -286,7 +287,7 @@ std::shared_ptr<const TGraphic> Decode(const TState& s)
         return DecodeFile(Unzipped(*data));
     case TPackedKind::ZippedPixels: {
         const std::string bits = Unzipped(*data);
-        QImage image(s.Width, s.Height, QImage::Format_RGB32);
+        QImage image = NewImage(s.Width, s.Height, QImage::Format_RGB32);
         const std::size_t row = std::size_t(s.Width) * 4;
         if (image.isNull() || bits.size() != row * std::size_t(s.Height))
             throw EInvalidGraphic("Bitmap image is not valid");
