@@ -226,7 +226,6 @@ void TRlCustomLabel::ResetPrint()
 {
     TRlPrintable::ResetPrint();
     nextLine_ = 0;
-    kept_ = {};
 }
 
 void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
@@ -234,7 +233,15 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
     if (PrintComplete())
         nextLine_ = 0;
     TRlBounds box = PrintRect(OffsetX, OffsetY);
-    const long double lineHeight = LineHeight();
+    const TLayoutKey key{font_->Name(), font_->Height(), int(font_->Style().Bits()), int(font_->Pitch()), wordWrap_,
+                         autoSize_};
+    if (!(kept_.Key == key)) {
+        kept_ = {};
+        kept_.Key = key;
+    }
+    if (kept_.LineHeight < 0)
+        kept_.LineHeight = LineHeight();
+    const long double lineHeight = kept_.LineHeight;
     // Only the lines this print can show are laid out, and one more to tell that more
     // follow: a long text costs what its box shows. The room is the most the box can
     // have, stretched as far as the band can grow; auto-size needs every line's width.
@@ -251,25 +258,12 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
     // A continued text reuses what the previous page laid out, laying out twice as far
     // when that is not enough, so a text over many pages costs its length.
     AnsiString text = Text();
-    AnsiString key;
-    key.reserve(font_->Name().size() + 24);
-    key += font_->Name();
-    key += '|';
-    key += IntToStr(font_->Height());
-    key += '|';
-    key += IntToStr(int(font_->Style().Bits()));
-    key += '|';
-    key += IntToStr(int(font_->Pitch()));
-    key += '|';
-    key += char('0' + int(wordWrap_));
-    key += char('0' + int(autoSize_));
-    const bool same = nextLine_ > 0 && kept_.Width == box.Width && kept_.Key == key && kept_.Text == text;
+    const bool same = !kept_.Lines.empty() && kept_.Width == box.Width && kept_.Text == text;
     if (!same || (!kept_.Complete && (limit == 0 || kept_.Lines.size() < limit))) {
         const std::size_t want = limit == 0 || !same ? limit : std::max(limit, 2 * kept_.Lines.size());
         kept_.Lines = LayOut(text, box.Width, want);
         kept_.Complete = want == 0 || kept_.Lines.size() < want;
         kept_.Width = box.Width;
-        kept_.Key = key;
         kept_.Text = std::move(text);
     }
     const std::vector<AnsiString>& all = kept_.Lines;
@@ -344,10 +338,8 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
             filter->PlaceText(anchor, top, font_.get(), Color(), align, line);
     }
     nextLine_ += count;
-    if (PrintComplete()) {
+    if (PrintComplete())
         nextLine_ = 0;
-        kept_ = {};
-    }
     DrawFrame(box);
 }
 

@@ -154,14 +154,26 @@ private:
     int nextLine_ = 0;  // first line of the next continuation step
 
     std::vector<AnsiString> LayOut(const AnsiString& text, long double width, std::size_t maxLines) const;
-    // The lines of the text being continued over pages, kept so each page does not lay
-    // the text out again from its start.
+    // The font and wrapping a text was laid out with.
+    struct TLayoutKey {
+        AnsiString FontName;
+        int FontHeight = 0;
+        int FontStyle = 0;
+        int FontPitch = 0;
+        bool WordWrap = false;
+        bool AutoSize = false;
+        bool operator==(const TLayoutKey&) const = default;
+    };
+    // The lines of the last text laid out, kept so that a text continued over pages is not
+    // laid out again from its start on each, and a text printed again as it was (a
+    // caption on every page, a record's text in the export pass) not at all.
     struct TKeptLayout {
         AnsiString Text;
         long double Width = 0;
-        AnsiString Key;  // font and wrapping it was laid out with
+        TLayoutKey Key;
         std::vector<AnsiString> Lines;
         bool Complete = false;
+        long double LineHeight = -1;  // of Key's font, once measured
     };
     TKeptLayout kept_;
 };

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <variant>
 
 namespace {
@@ -345,5 +347,59 @@ TEST(ExpressionText, MalformedExpressionsRaiseNamingThePosition)
         } catch (const EParserError& err) {
             EXPECT_NE(err.Message().find("position"), std::string::npos) << err.Message();
         }
+    }
+}
+
+namespace {
+
+std::vector<std::string> PrintedTexts(TRlCustomReport& report)
+{
+    report.Prepare();
+    std::vector<std::string> texts;
+    for (const auto& r : report.Printer()->PageMetafile(1)->Records())
+        if (auto* t = std::get_if<TMetaText>(&r))
+            texts.push_back(t->Text + " @" + std::to_string(t->Origin.X) + "," + std::to_string(t->Origin.Y) + " " +
+                            t->Font.Name + " " + std::to_string(t->Font.Height));
+    return texts;
+}
+
+}  // namespace
+
+// A label keeps the lines it laid out for the next print of the same text; whatever the
+// layout depends on, changed in between, lays it out afresh.
+TEST(LabelLayout, APrintAfterAChangeLaysOutAsAFreshLabelDoes)
+{
+    const AnsiString text = "Caneca de cerâmica esmaltada com alça larga, linha Águas Claras";
+    struct Case {
+        const char* Name;
+        std::function<void(TRlLabel&)> Change;
+    };
+    const Case cases[] = {
+        {"nothing", [](TRlLabel&) {}},
+        {"the caption", [](TRlLabel& l) { l.SetCaption("Outra descrição, bem mais curta"); }},
+        {"the width", [](TRlLabel& l) { l.SetSize({0, 0, 700, 300}); }},
+        {"the font size", [](TRlLabel& l) { l.Font().SetSize(14); }},
+        {"the font style", [](TRlLabel& l) { l.Font().SetStyle({fsBold}); }},
+        {"the font name", [](TRlLabel& l) { l.Font().SetName("Times New Roman"); }},
+        {"word wrap", [](TRlLabel& l) { l.SetWordWrap(false); }},
+        {"auto size", [](TRlLabel& l) { l.SetAutoSize(true); }},
+    };
+    auto make = [&](TReportBuilder& b) -> TRlLabel& {
+        TRlBand& band = b.AddBand(rbDetail, 600);
+        TRlLabel& l = b.AddLabel(band, text, {0, 0, 400, 300});
+        l.SetWordWrap(true);
+        l.SetAutoStretch(true);
+        return l;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TReportBuilder reused;
+        TRlLabel& label = make(reused);
+        const std::vector<std::string> before = PrintedTexts(reused.Report());
+        ASSERT_GT(before.size(), 1u);
+        c.Change(label);
+        TReportBuilder fresh;
+        c.Change(make(fresh));
+        EXPECT_EQ(PrintedTexts(reused.Report()), PrintedTexts(fresh.Report()));
     }
 }
