@@ -667,12 +667,12 @@ void TRlDBImage::Remember(const TRlBytesId& id, const std::shared_ptr<const TGra
 {
     // Only names: the pictures live as long as the pages that hold them.
     constexpr std::size_t kNames = 1 << 16;
-    if (kept_.size() >= kNames) {
-        std::erase_if(kept_, [](const auto& e) { return e.second.expired(); });
-        if (kept_.size() >= kNames)
-            kept_.clear();
+    if (keptPictures_.size() >= kNames) {
+        std::erase_if(keptPictures_, [](const auto& e) { return e.second.expired(); });
+        if (keptPictures_.size() >= kNames)
+            keptPictures_.clear();
     }
-    kept_[id] = packed;
+    keptPictures_[id] = packed;
 }
 
 namespace {
@@ -830,7 +830,7 @@ void TRlDBImage::LoadPicture()
     if (ds && !DataField().empty() && ds->Active() && !ds->Eof()) {
         id_ = ds->FieldBytesId(DataField());
         if (id_) {
-            if (const auto it = kept_.find(*id_); it != kept_.end())
+            if (const auto it = keptPictures_.find(*id_); it != keptPictures_.end())
                 if (std::shared_ptr<const TGraphic> kept = it->second.lock()) {
                     picture_->SetGraphic(kept.get());
                     packed_ = std::move(kept);

@@ -350,7 +350,7 @@ private:
     struct TIdHash {
         std::size_t operator()(const TRlBytesId& id) const;
     };
-    std::unordered_map<TRlBytesId, std::weak_ptr<const TGraphic>, TIdHash> kept_;
+    std::unordered_map<TRlBytesId, std::weak_ptr<const TGraphic>, TIdHash> keptPictures_;
     void Remember(const TRlBytesId& id, const std::shared_ptr<const TGraphic>& packed);
     // The photos of the next records, read and decoded by background jobs meanwhile.
     struct TAhead;
