@@ -512,6 +512,7 @@ void TXpPDFFilter::Release()
     PdfFile.reset();
     OutStream.reset();
     FontList.clear();
+    lastText_ = {};
     ImageList.clear();
     PagePictures.clear();
     XRefList.clear();
@@ -532,6 +533,7 @@ void TXpPDFFilter::BeginDocument()
         return;
     }
     FontList.clear();
+    lastText_ = {};
     ImageList.clear();
     PagePictures.clear();
     XRefList.clear();
@@ -578,22 +580,35 @@ void TXpPDFFilter::WriteText(const AnsiString& Text, const TXpTextRec& Item)
     else if (item.Alignment == taCenter)
         item.X = item.X - item.Width / 2 - 1;
 
-    const AnsiString key = FontKey(item.Font);
-    int fontIndex = -1;
-    for (std::size_t i = 0; i < FontList.size(); ++i)
-        if (AnsiSameText(FontList[i].Key, key)) {
-            fontIndex = int(i);
-            break;
+    // The font list only grows, so the last font's index stays right.
+    TLastText& last = lastText_;
+    const int style = int(item.Font.FontStyle.Bits());
+    if (last.FontIndex < 0 || last.FontStyle != style || last.FontName != item.Font.FontName) {
+        const AnsiString key = FontKey(item.Font);
+        int fontIndex = -1;
+        for (std::size_t i = 0; i < FontList.size(); ++i)
+            if (AnsiSameText(FontList[i].Key, key)) {
+                fontIndex = int(i);
+                break;
+            }
+        if (fontIndex < 0) {
+            FontList.push_back({key, NewObject()});
+            fontIndex = int(FontList.size()) - 1;
         }
-    if (fontIndex < 0) {
-        FontList.push_back({key, NewObject()});
-        fontIndex = int(FontList.size()) - 1;
+        last.FontName = item.Font.FontName;
+        last.FontStyle = style;
+        last.FontIndex = fontIndex;
     }
+    const int fontIndex = last.FontIndex;
+    if (last.Color != item.Font.FontColor) {
+        last.ColorText = ColorToPdfRgb(item.Font.FontColor);
+        last.Color = item.Font.FontColor;
+    }
+    const AnsiString& color = last.ColorText;
 
-    // Appended piece by piece: a page holds thousands of these and temporaries add up.
-    const AnsiString color = ColorToPdfRgb(item.Font.FontColor);
-    AnsiString block;
-    block.reserve(96 + Text.size());
+    // Appended piece by piece into a buffer that keeps its room from text to text.
+    AnsiString& block = last.Block;
+    block.clear();
     block += "BT";
     block += kCrLf;
     block += color;

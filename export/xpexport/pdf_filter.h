@@ -13,6 +13,7 @@
 #include <string_view>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TMemoryStream;
@@ -206,6 +207,18 @@ public:
     AnsiString KidsText;
 
 private:
+    // What the last text named, found again without a search: a page's texts come in runs
+    // of one font and colour, and thousands of them make a long report.
+    struct TLastText {
+        AnsiString FontName;
+        int FontStyle = -1;
+        int FontIndex = -1;
+        std::optional<TColor> Color;
+        AnsiString ColorText;
+        AnsiString Block;  // the text block being built, its room kept
+    };
+    TLastText lastText_;
+
     TMemoryStream& Content();
     static AnsiString Dictionary(const AnsiString& Body);
     // Numbers the object, starts its job and places it; the job gets either a drawn bitmap
