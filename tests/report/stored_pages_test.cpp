@@ -338,22 +338,17 @@ struct TSeenReport {
 // and decoding it again, but only while the data set names it as before.
 TEST(StoredPages, AnExportPassTakesThePreviewsPhotosWhileTheDataNamesThemAsBefore)
 {
-    TReportBuilder b;
-    TRlBand& detail = b.AddBand(rbDetail, 320);
-    auto* image = new TSeenDBImage(&b.Root());
-    image->SetDataField("Foto");
-    image->SetSize({0, 0, 400, 300});
-    image->SetStretch(true);
-    image->SetParent(&detail);
-    TNamedPhotos data({BmpBytes(Photo(90, 60, 1)), JpegBytes(Photo(90, 60, 2), 80), "", BmpBytes(Photo(70, 50, 3))});
-    b.Report().SetDataSet(&data);
-    b.Report().Prepare();
+    TSeenReport r({BmpBytes(Photo(90, 60, 1)), JpegBytes(Photo(90, 60, 2), 80), "", BmpBytes(Photo(70, 50, 3))});
+    TRlCustomReport& report = r.Builder.Report();
+    TNamedPhotos& data = r.Data;
+    TSeenDBImage* image = r.Image;
+    report.Prepare();
     ASSERT_EQ(data.Reads, 4);
     const std::vector<QImage> preview = image->Seen;
     auto exportPass = [&] {
         image->Seen.clear();
         TRecordingFilter filter("x.rec");
-        b.Report().ExportTo(filter);
+        report.ExportTo(filter);
         return image->Seen;
     };
     EXPECT_EQ(exportPass(), preview);
@@ -369,8 +364,8 @@ TEST(StoredPages, AnExportPassTakesThePreviewsPhotosWhileTheDataNamesThemAsBefor
     EXPECT_EQ(changed[0], preview[0]);
 
     // Pages dropped take their photos with them: the next pages read them afresh.
-    b.Report().Printer()->Clear();
-    b.Report().Prepare();
+    report.Printer()->Clear();
+    report.Prepare();
     EXPECT_EQ(data.Reads, 13);
 }
 
