@@ -209,6 +209,7 @@ void TDataSet::Load(std::int64_t stayOnKey, int stayOnIndex)
 {
     // Taken before reading: a write that lands meanwhile makes the next check reload.
     loadedStamp_ = db_.ChangeStamp();
+    bytesStamp_ = loadedStamp_;
     std::vector<TRow> rows;
     {
         TReusedStatement st(db_, SelectSql());

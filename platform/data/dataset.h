@@ -113,8 +113,8 @@ public:
     bool HasField(const AnsiString& name) const override;
     AnsiString FieldText(const AnsiString& name) const override;
     std::string FieldBytes(const AnsiString& name) const override;
-    // Stands for the record's stored picture as it was when the records were last run
-    // through from First (as their texts are): the same id again means nothing has been
+    // Stands for the record's stored picture as it was when the records were last read or
+    // run through from First (as their texts are): the same id again means nothing has been
     // written to the file since, here or by another program. None while editing.
     std::optional<TRlBytesId> FieldBytesId(const AnsiString& name) const override;
     // Read on a read-only connection of its own to the very file opened; none while a
@@ -205,5 +205,5 @@ private:
     std::vector<TDataSource*> sources_;
     TRlBytesId BytesIdOf(std::int64_t key, int field) const;
     std::uint64_t loadedStamp_ = 0;
-    mutable std::optional<std::uint64_t> bytesStamp_;  // the file's stamp since First
+    mutable std::optional<std::uint64_t> bytesStamp_;  // the file's stamp since First or the read
 };
