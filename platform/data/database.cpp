@@ -387,21 +387,52 @@ bool IsFile(const TDatabaseFile& file)
 
 }  // namespace
 
-std::vector<std::optional<std::string>> ReadBlobsApart(const TDatabaseFile& file, const std::string& sql,
-                                                       const std::vector<std::int64_t>& keys, std::size_t maxBytes)
+TBlobReaders::~TBlobReaders()
+{
+    for (sqlite3* db : idle_)
+        sqlite3_close_v2(db);
+}
+
+sqlite3* TBlobReaders::Take()
+{
+    {
+        std::lock_guard guard(lock_);
+        if (!idle_.empty()) {
+            sqlite3* db = idle_.back();
+            idle_.pop_back();
+            return db;
+        }
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+void TBlobReaders::Give(sqlite3* db)
+{
+    std::lock_guard guard(lock_);
+    idle_.push_back(db);
+}
+
+std::vector<std::optional<std::string>> TBlobReaders::Read(const std::string& sql,
+                                                           const std::vector<std::int64_t>& keys,
+                                                           std::size_t maxBytes)
 {
     std::vector<std::optional<std::string>> out(keys.size());
     // A library built without threads would share its state across them unguarded.
-    if (file.Path.empty() || sqlite3_threadsafe() == 0 || !IsFile(file))
+    if (file_.Path.empty() || sqlite3_threadsafe() == 0 || !IsFile(file_))
         return out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
+    sqlite3* db = Take();
+    if (!db)
         return out;
-    }
     sqlite3_stmt* st = nullptr;
+    bool sound = false;
     // Checked again once open: the path may have been given to another file meanwhile.
-    if (IsFile(file) && sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+    if (IsFile(file_) && sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+        sound = true;
         std::size_t read = 0;
         for (std::size_t i = 0; i < keys.size() && read <= maxBytes; ++i) {
             if (keys[i] <= 0) {
@@ -418,13 +449,18 @@ std::vector<std::optional<std::string>> ReadBlobsApart(const TDatabaseFile& file
             } else if (rc == SQLITE_DONE) {
                 out[i].emplace();
             } else {
+                sound = false;
                 break;
             }
             sqlite3_reset(st);
         }
     }
     sqlite3_finalize(st);
-    sqlite3_close_v2(db);
+    // A connection that met an error, or a file no longer the one opened, is not kept.
+    if (sound)
+        Give(db);
+    else
+        sqlite3_close_v2(db);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,14 +48,33 @@ struct TDatabaseFile {
     ino_t Inode = 0;
 };
 
-// Runs `sql` (one parameter, the key) for each key on a read-only connection of its own
-// and gives the first column's bytes of each ("" where no row, a null value or a key of 0),
-// in order, until `maxBytes` have been read. Meant for a job beside the user-interface
-// thread: it shares nothing with the connection the file came from. Keys it did not read
-// (the limit reached, an error, the file moved or replaced) are nullopt; the caller reads
-// those on its own connection.
-std::vector<std::optional<std::string>> ReadBlobsApart(const TDatabaseFile& file, const std::string& sql,
-                                                       const std::vector<std::int64_t>& keys, std::size_t maxBytes);
+// Read-only connections of their own to one file, for jobs that read it beside the
+// user-interface thread: they share nothing with the connection the file came from, and
+// are kept open between jobs while someone holds the set (opening one and reading the
+// schema costs as much as reading a few photos). Any thread may use it.
+class TBlobReaders {
+public:
+    explicit TBlobReaders(TDatabaseFile file) : file_(std::move(file)) {}
+    ~TBlobReaders();
+    TBlobReaders(const TBlobReaders&) = delete;
+    TBlobReaders& operator=(const TBlobReaders&) = delete;
+
+    // Runs `sql` (one parameter, the key) for each key and gives the first column's bytes
+    // of each ("" where no row, a null value or a key of 0), in order, until `maxBytes`
+    // have been read. Keys it did not read (the limit reached, an error, the file moved or
+    // replaced) are nullopt; the caller reads those on its own connection.
+    std::vector<std::optional<std::string>> Read(const std::string& sql, const std::vector<std::int64_t>& keys,
+                                                 std::size_t maxBytes);
+    const TDatabaseFile& File() const { return file_; }
+
+private:
+    sqlite3* Take();
+    void Give(sqlite3* db);
+
+    const TDatabaseFile file_;
+    std::mutex lock_;
+    std::vector<sqlite3*> idle_;
+};
 
 class TDatabase {
 public:

@@ -91,6 +91,7 @@ void TDataSet::Close()
     modified_ = false;
     cachedKey_ = -1;
     ++version_;
+    readers_.reset();
     NotifyActive();
 }
 
@@ -867,8 +868,12 @@ std::optional<TRlBytesAhead> TDataSet::FieldBytesAhead(const AnsiString& name, i
         // A photo the rows hold as none is none, as FieldBytes gives it.
         keys.push_back(row.Values[std::size_t(i)] ? row.Key : 0);
     }
-    out.Read = [file = db_.File(), sql = pictureSql_[std::size_t(i)], keys = std::move(keys)](std::size_t maxBytes) {
-        return ReadBlobsApart(file, sql, keys, maxBytes);
+    const TDatabaseFile file = db_.File();
+    if (!readers_ || readers_->File().Path != file.Path || readers_->File().Device != file.Device ||
+        readers_->File().Inode != file.Inode)
+        readers_ = std::make_shared<TBlobReaders>(file);
+    out.Read = [readers = readers_, sql = pictureSql_[std::size_t(i)], keys = std::move(keys)](std::size_t maxBytes) {
+        return readers->Read(sql, keys, maxBytes);
     };
     return out;
 }

@@ -204,6 +204,8 @@ private:
     std::uint64_t version_ = 0;
     std::vector<TDataSource*> sources_;
     TRlBytesId BytesIdOf(std::int64_t key, int field) const;
+    // The connections that read pictures ahead, kept while the data set is open.
+    mutable std::shared_ptr<TBlobReaders> readers_;
     std::uint64_t loadedStamp_ = 0;
     mutable std::optional<std::uint64_t> bytesStamp_;  // the file's stamp since First or the read
 };

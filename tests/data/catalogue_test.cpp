@@ -863,6 +863,18 @@ TEST_F(CatalogueTest, PhotosReadAheadAreWhatEachRecordGivesOrNone)
         ASSERT_TRUE(read[i]) << i;
         EXPECT_TRUE(*read[i] == report.FieldBytes("Foto")) << i;
     }
+    // The connection kept from that read sees what another program writes afterwards.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "UPDATE Produtos SET Foto = x'424D00' WHERE Referencia = 'R3'", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const std::vector<std::optional<std::string>> again = ahead->Read(1 << 20);
+    ASSERT_TRUE(again[2]);
+    EXPECT_EQ(*again[2], std::string("BM\0", 3));
     // Past the limit the rest is left to the data set; the first is always read.
     const std::vector<std::optional<std::string>> limited = ahead->Read(0);
     EXPECT_TRUE(limited[0] && limited[0]->empty());
