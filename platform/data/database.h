@@ -46,6 +46,7 @@ struct TDatabaseFile {
     std::string Path;
     dev_t Device = 0;
     ino_t Inode = 0;
+    bool operator==(const TDatabaseFile&) const = default;
 };
 
 // Read-only connections of their own to one file, for jobs that read it beside the

@@ -821,18 +821,24 @@ AnsiString TDataSet::FieldText(const AnsiString& name) const
 
 std::string TDataSet::FieldBytes(const AnsiString& name) const
 {
-    const int i = ReportFieldIndex(name);
-    if (i < 0 || !Active() || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture)
+    const int i = ReportPictureIndex(name);
+    if (i < 0 || !Active())
         return {};
     // A report prints each record's photo once per pass and keeps what it needs itself:
     // keeping it here too would only add a copy of every photo.
     return PictureBytes(i, false);
 }
 
-std::optional<TRlBytesId> TDataSet::FieldBytesId(const AnsiString& name) const
+int TDataSet::ReportPictureIndex(const AnsiString& name) const
 {
     const int i = ReportFieldIndex(name);
-    if (i < 0 || state_ != TDataSetState::dsBrowse || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture)
+    return i >= 0 && def_.Fields[std::size_t(i)].Type == TFieldType::ftPicture ? i : -1;
+}
+
+std::optional<TRlBytesId> TDataSet::FieldBytesId(const AnsiString& name) const
+{
+    const int i = ReportPictureIndex(name);
+    if (i < 0 || state_ != TDataSetState::dsBrowse)
         return std::nullopt;
     const std::int64_t key = Key();
     if (key <= 0)
@@ -852,9 +858,8 @@ TRlBytesId TDataSet::BytesIdOf(std::int64_t key, int field) const
 
 std::optional<TRlBytesAhead> TDataSet::FieldBytesAhead(const AnsiString& name, int from, int count) const
 {
-    const int i = ReportFieldIndex(name);
-    if (i < 0 || state_ != TDataSetState::dsBrowse || def_.Fields[std::size_t(i)].Type != TFieldType::ftPicture ||
-        rows_.empty() || from < 1 || count < 1 || db_.InTransaction())
+    const int i = ReportPictureIndex(name);
+    if (i < 0 || state_ != TDataSetState::dsBrowse || rows_.empty() || from < 1 || count < 1 || db_.InTransaction())
         return std::nullopt;
     const int first = cursor_ + from;
     const int end = int(std::min<std::int64_t>(std::int64_t(rows_.size()), std::int64_t(first) + count));
@@ -868,9 +873,7 @@ std::optional<TRlBytesAhead> TDataSet::FieldBytesAhead(const AnsiString& name, i
         // A photo the rows hold as none is none, as FieldBytes gives it.
         keys.push_back(row.Values[std::size_t(i)] ? row.Key : 0);
     }
-    const TDatabaseFile file = db_.File();
-    if (!readers_ || readers_->File().Path != file.Path || readers_->File().Device != file.Device ||
-        readers_->File().Inode != file.Inode)
+    if (const TDatabaseFile file = db_.File(); !readers_ || !(readers_->File() == file))
         readers_ = std::make_shared<TBlobReaders>(file);
     out.Read = [readers = readers_, sql = pictureSql_[std::size_t(i)], keys = std::move(keys)](std::size_t maxBytes) {
         return readers->Read(sql, keys, maxBytes);

@@ -148,6 +148,8 @@ private:
     std::string PictureBytes(int field, bool keep = true) const;
     // The index of a field the report engine names, found once per name.
     int ReportFieldIndex(const AnsiString& name) const;
+    // The same for a picture field; -1 for any other.
+    int ReportPictureIndex(const AnsiString& name) const;
     void RequireEditing() const;
     void RequireActive() const;
 

@@ -15,9 +15,9 @@
 // Names the bytes a picture field holds: equal ids stand for equal bytes, so what was made
 // from them once can serve again without reading them.
 struct TRlBytesId {
-    std::uint64_t Source = 0;   // the store and its state when asked
-    std::uint64_t Version = 0;
-    std::int64_t Changes = 0;
+    std::uint64_t Source = 0;   // the store as opened
+    std::uint64_t Version = 0;  // its state when the records were read
+    std::int64_t Changes = 0;   // and the rows changed since through its own connection
     std::uintptr_t Table = 0;
     std::int64_t Record = 0;
     int Field = 0;
