@@ -258,7 +258,7 @@ void TRlCustomLabel::PrintAt(int OffsetX, int OffsetY)
     // A continued text reuses what the previous page laid out, laying out twice as far
     // when that is not enough, so a text over many pages costs its length.
     AnsiString text = Text();
-    const bool same = !kept_.Lines.empty() && kept_.Width == box.Width && kept_.Text == text;
+    const bool same = kept_.Width == box.Width && kept_.Text == text;
     if (!same || (!kept_.Complete && (limit == 0 || kept_.Lines.size() < limit))) {
         const std::size_t want = limit == 0 || !same ? limit : std::max(limit, 2 * kept_.Lines.size());
         kept_.Lines = LayOut(text, box.Width, want);
