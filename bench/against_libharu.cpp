@@ -300,8 +300,14 @@ void SheetsPdfLibharu(benchmark::State& state)
 }
 
 // A run of either takes well under a second, where the machine's other work and the
-// disk's write-back move one run by a third: each row averages three.
-BENCHMARK(SheetsPdf)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// disk's write-back move one run by a third: each row averages three. Ours reports the
+// whole process's CPU time, as most of its work is done by the background threads.
+BENCHMARK(SheetsPdf)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(SheetsPdfLibharu)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- JPEG page images beside bare libjpeg ----------------------------------------------

@@ -6,11 +6,14 @@
 #include "graphics/jpeg.h"
 #include "graphics/packed_picture.h"
 #include "graphics/picture.h"
+#include "graphics/picture_limits.h"
 #include "report/band.h"
 #include "report/frame.h"
 #include "report/printables.h"
 #include "report/printer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 AnsiString TXpExportFilter::GetLongDescription()
@@ -68,6 +71,12 @@ std::unique_ptr<TMemoryStream> TXpExportFilter::EncodeJPEG(
     auto stream = std::make_unique<TMemoryStream>();
     jpeg.SaveToStream(*stream);
     return stream;
+}
+
+std::vector<std::uint8_t> TXpExportFilter::EncodeJPEG(TXpPictureBoxRows& Rows, TJPEGQualityRange Quality)
+{
+    // TJPEGImage's encoding of assigned pixels: baseline unless asked otherwise.
+    return EncodeJpegRows(Rows, Rows.Width(), Rows.Height(), Quality, TJPEGImage().ProgressiveEncoding());
 }
 
 FilePath TXpExportFilter::PageFileName(int n)
@@ -189,6 +198,66 @@ std::unique_ptr<TBitmap> TXpExportFilter::DrawPictureBox(const TXpPictureBox& Bo
         bitmap->Canvas().Draw(ox, oy, *graphic);
     }
     return bitmap;
+}
+
+std::unique_ptr<TXpPictureBoxRows> TXpPictureBoxRows::Of(const TXpPictureBox& Box)
+{
+    const int w = Box.Width;
+    const int h = Box.Height;
+    // A box past any picture's size is left to the drawing, which says it cannot hold it.
+    if (Box.Stretch || w <= 0 || h <= 0 || std::int64_t(w) * h > picture_limits::kMaxPixels)
+        return nullptr;
+    const std::uint32_t rgb = ColorToRGB(Box.Background);
+    const QRgb background = ReducedPixel(Box.PixelFormat, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+    const TGraphic* graphic = Box.Graphic.get();
+    std::shared_ptr<const TGraphic> unpacked;
+    if (auto* packed = dynamic_cast<const TPackedPicture*>(graphic)) {
+        unpacked = packed->Unpacked();
+        graphic = unpacked.get();
+    }
+    if (!graphic)
+        return std::unique_ptr<TXpPictureBoxRows>(
+            new TXpPictureBoxRows(w, h, Box.PixelFormat, background, QImage(), {}));
+    // Drawing these at their own size copies their pixels; anything else may blend or scale.
+    if (!dynamic_cast<const TBitmap*>(graphic) && !dynamic_cast<const TJPEGImage*>(graphic))
+        return nullptr;
+    QImage picture = graphic->ToImage();
+    if (picture.format() != QImage::Format_RGB32 || picture.width() != graphic->Width() ||
+        picture.height() != graphic->Height())
+        return nullptr;
+    QPoint offset;
+    if (Box.Center)
+        offset = QPoint((w - picture.width()) / 2, (h - picture.height()) / 2);  // as DrawPictureBox places it
+    return std::unique_ptr<TXpPictureBoxRows>(
+        new TXpPictureBoxRows(w, h, Box.PixelFormat, background, std::move(picture), offset));
+}
+
+TXpPictureBoxRows::TXpPictureBoxRows(int width, int height, TPixelFormat format, QRgb background, QImage picture,
+                                     QPoint offset)
+    : height_(height),
+      format_(format),
+      background_(background),
+      picture_(std::move(picture)),
+      offset_(offset),
+      backgroundRow_(std::size_t(width), background),
+      row_(backgroundRow_)
+{
+}
+
+const QRgb* TXpPictureBoxRows::Row(int y) noexcept
+{
+    const int py = y - offset_.y();
+    if (picture_.isNull() || py < 0 || py >= picture_.height())
+        return backgroundRow_.data();
+    // Only the picture's part changes from row to row; the rest stays the background.
+    const int from = std::max(0, offset_.x());
+    const int to = std::min(Width(), offset_.x() + picture_.width());
+    if (from < to) {
+        const auto* source = reinterpret_cast<const QRgb*>(picture_.constScanLine(py));
+        std::memcpy(row_.data() + from, source + (from - offset_.x()), std::size_t(to - from) * sizeof(QRgb));
+        ReduceRow(format_, row_.data() + from, to - from);
+    }
+    return row_.data();
 }
 
 std::unique_ptr<TBitmap> TXpExportFilter::ShapeBitmap(TRlShape* Shape, TPixelFormat PixelFormat)

@@ -6,10 +6,12 @@
 #include "base/streams.h"
 #include "graphics/bitmap.h"
 #include "graphics/colors.h"
+#include "graphics/jpeg.h"
 #include "xpexport/settings.h"
 #include "report/rl_export_filter.h"
 
 #include <memory>
+#include <vector>
 
 class TFont;
 class TJPEGImage;
@@ -33,6 +35,34 @@ struct TXpPictureBox {
     // False for a kind of picture whose drawing touches shared state (a metafile): it is
     // drawn on the thread that owns the printable.
     bool DrawsAnywhere = true;
+};
+
+// A picture box drawn unscaled, row by row as an encoding asks for it: the rows are those
+// DrawPictureBox draws, without a box-sized bitmap filled and drawn first. Only for a box
+// whose drawing copies pixels (not stretched, a bitmap or JPEG image at its own size) and
+// then reduces them to the pixel format; Of gives null for any other.
+class TXpPictureBoxRows final : public TJpegRows {
+public:
+    static std::unique_ptr<TXpPictureBoxRows> Of(const TXpPictureBox& Box);
+    const QRgb* Row(int y) noexcept override;
+
+    int Width() const { return int(backgroundRow_.size()); }
+    int Height() const { return height_; }
+    // What the rows are made of: equal values make equal rows.
+    const QImage& Picture() const { return picture_; }
+    QPoint Offset() const { return offset_; }
+    QRgb Background() const { return background_; }
+
+private:
+    TXpPictureBoxRows(int width, int height, TPixelFormat format, QRgb background, QImage picture, QPoint offset);
+
+    int height_;
+    TPixelFormat format_;
+    QRgb background_;  // reduced already
+    QImage picture_;  // null: the background only
+    QPoint offset_;
+    std::vector<QRgb> backgroundRow_;
+    std::vector<QRgb> row_;  // the background, with the picture's part of the last row
 };
 
 // A rectangle in report units (0.1 mm) or, after ConvertRect, in a writer's unit.
@@ -84,6 +114,8 @@ public:
     // position is after the data.
     static std::unique_ptr<TMemoryStream> EncodeJPEG(
         const TBitmap* Bitmap, TXpImageFormat Format, TJPEGQualityRange Quality);
+    // The same data for the box the rows make up.
+    static std::vector<std::uint8_t> EncodeJPEG(TXpPictureBoxRows& Rows, TJPEGQualityRange Quality);
     // The file-name part of BaseName, n with at least four digits, a dot and the
     // extension: "ficha0007.gif". No folder.
     FilePath PageFileName(int n);

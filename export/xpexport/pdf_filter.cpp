@@ -117,26 +117,69 @@ class TEncodedPictures {
 public:
     using TData = std::shared_ptr<const std::string>;
 
-    template <class Encode>
-    TData Get(const TBitmap& bitmap, int kind, int quality, Encode encode)
+    // What an encoding is made from: a whole bitmap, or a box of one colour with a picture
+    // placed on it (TXpPictureBoxRows).
+    struct TKey {
+        QImage Pixels;  // shared with the bitmap until either changes
+        TPixelFormat Format = pfDevice;
+        int Kind = 0;
+        int Quality = 0;
+        bool Placed = false;
+        QSize Box;
+        QPoint Offset;
+        QRgb Background = 0;
+
+        bool operator==(const TKey& o) const
+        {
+            return Format == o.Format && Kind == o.Kind && Quality == o.Quality && Placed == o.Placed &&
+                   Box == o.Box && Offset == o.Offset && Background == o.Background && Pixels == o.Pixels;
+        }
+    };
+
+    static TKey KeyOf(const TBitmap& bitmap, int kind, int quality)
     {
-        const QImage pixels = bitmap.ToImage();
-        const std::size_t hash = SampledHash(pixels);
+        TKey key;
+        key.Pixels = bitmap.ToImage();
+        key.Format = bitmap.PixelFormat();
+        key.Kind = kind;
+        key.Quality = quality;
+        return key;
+    }
+    static TKey KeyOf(const TXpPictureBoxRows& rows, TPixelFormat format, int quality)
+    {
+        TKey key;
+        key.Pixels = rows.Picture();
+        key.Format = format;
+        key.Quality = quality;
+        key.Placed = true;
+        key.Box = QSize(rows.Width(), rows.Height());
+        key.Offset = rows.Offset();
+        key.Background = rows.Background();
+        return key;
+    }
+
+    template <class Encode>
+    TData Get(TKey key, Encode encode)
+    {
+        std::size_t hash = SampledHash(key.Pixels);
+        if (key.Placed)
+            hash = hash * 1000003u ^ std::hash<long long>{}((static_cast<long long>(key.Offset.x()) << 32) ^
+                                                            (static_cast<long long>(key.Offset.y()) << 16) ^
+                                                            key.Background);
         std::shared_future<TData> known;
         std::promise<TData> made;
         std::uint64_t id = 0;
         {
             std::lock_guard guard(lock_);
             for (auto it = entries_.begin(); it != entries_.end(); ++it)
-                if (it->Hash == hash && it->Kind == kind && it->Quality == quality &&
-                    it->Format == bitmap.PixelFormat() && it->Pixels == pixels) {
+                if (it->Hash == hash && it->Key == key) {
                     entries_.splice(entries_.begin(), entries_, it);
                     known = entries_.front().Data;
                     break;
                 }
             if (!known.valid()) {
                 id = ++lastId_;
-                entries_.push_front({pixels, hash, bitmap.PixelFormat(), kind, quality, id, made.get_future().share()});
+                entries_.push_front({std::move(key), hash, id, made.get_future().share()});
                 if (entries_.size() > kKept)
                     entries_.pop_back();
             }
@@ -175,11 +218,8 @@ private:
     }
 
     struct TEntry {
-        QImage Pixels;  // shared with the bitmap until either changes
+        TKey Key;
         std::size_t Hash;
-        TPixelFormat Format;
-        int Kind;
-        int Quality;
         std::uint64_t Id;
         std::shared_future<TData> Data;
     };
@@ -219,23 +259,35 @@ struct TImageObjectJob {
 
     std::string operator()() const
     {
-        std::shared_ptr<const TBitmap> bitmap = Drawn;
-        if (!bitmap)
-            bitmap = TXpExportFilter::DrawPictureBox(Box);
-        // The page names the object already, so a box the memory cannot hold ends the pass.
-        if (bitmap->Width() != Width || bitmap->Height() != Height)
-            throw EInvalidGraphic("The picture of " + IntToStr(Width) + " x " + IntToStr(Height) +
-                                  " pixels could not be drawn: not enough memory");
         // ifJPG and ifGIF store JPEG data. ifBMP stores the samples as 8-bit RGB
         // compressed with zlib, which every reader decodes through /FlateDecode.
         const bool flateKind = Format == ifBMP;
-        const TEncodedPictures::TData data = EncodedPictures().Get(*bitmap, flateKind ? 1 : 0, Quality, [&] {
-            if (flateKind) {
-                const std::vector<std::uint8_t> flate = FlateRgbSamples(*bitmap);
-                return std::string(flate.begin(), flate.end());
-            }
-            return std::string(TXpExportFilter::EncodeJPEG(bitmap.get(), Format, TJPEGQualityRange(Quality))->View());
-        });
+        TEncodedPictures::TData data;
+        // A photo on a plain box is encoded from rows made as they are needed.
+        if (!Drawn && !flateKind)
+            if (const std::unique_ptr<TXpPictureBoxRows> rows = TXpPictureBoxRows::Of(Box))
+                data = EncodedPictures().Get(TEncodedPictures::KeyOf(*rows, Box.PixelFormat, Quality), [&] {
+                    const std::vector<std::uint8_t> jpeg =
+                        TXpExportFilter::EncodeJPEG(*rows, TJPEGQualityRange(Quality));
+                    return std::string(jpeg.begin(), jpeg.end());
+                });
+        if (!data) {
+            std::shared_ptr<const TBitmap> bitmap = Drawn;
+            if (!bitmap)
+                bitmap = TXpExportFilter::DrawPictureBox(Box);
+            // The page names the object already, so a box the memory cannot hold ends the pass.
+            if (bitmap->Width() != Width || bitmap->Height() != Height)
+                throw EInvalidGraphic("The picture of " + IntToStr(Width) + " x " + IntToStr(Height) +
+                                      " pixels could not be drawn: not enough memory");
+            data = EncodedPictures().Get(TEncodedPictures::KeyOf(*bitmap, flateKind ? 1 : 0, Quality), [&] {
+                if (flateKind) {
+                    const std::vector<std::uint8_t> flate = FlateRgbSamples(*bitmap);
+                    return std::string(flate.begin(), flate.end());
+                }
+                return std::string(
+                    TXpExportFilter::EncodeJPEG(bitmap.get(), Format, TJPEGQualityRange(Quality))->View());
+            });
+        }
         const char* filter = flateKind ? "/FlateDecode" : "/DCTDecode";
         const AnsiString head = TXpPDFFilter::ObjHeader(Number) + kCrLf + "<<" + kCrLf + "/Type /XObject" + kCrLf +
                                 "/Subtype /Image" + kCrLf + "/Name /Img" + IntToStr(Index) + kCrLf + "/Width " +

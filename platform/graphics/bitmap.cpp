@@ -285,11 +285,47 @@ ReduceFn ReducerOf(TPixelFormat format)
 
 }  // namespace
 
-QRgb TBitmap::ReducedPixel(QRgb c) const
+QRgb ReducedPixel(TPixelFormat format, QRgb c)
 {
-    ReduceFn reduce = ReducerOf(format_);
+    ReduceFn reduce = ReducerOf(format);
     return reduce ? reduce(c) : c;
 }
+
+void ReduceRow(TPixelFormat format, QRgb* line, int count)
+{
+    ReduceFn reduce = ReducerOf(format);
+    if (!reduce || count <= 0)
+        return;
+    if (format == pf15bit || format == pf16bit) {
+        // Each channel keeps its top bits and repeats them below, as the reductions do
+        // (5 bits: v & 0xF8 | v >> 5; 6 bits: v & 0xFC | v >> 6), on whole pixels at once,
+        // eight at a time so that the compiler can use vector instructions.
+        const bool six = format == pf16bit;
+        const QRgb keep = six ? 0x00F8FCF8u : 0x00F8F8F8u;
+        const QRgb low5 = six ? 0x00070007u : 0x00070707u;
+        const QRgb low6 = six ? 0x00000300u : 0u;
+        auto reduced = [=](QRgb c) { return 0xff000000u | (c & keep) | ((c >> 5) & low5) | ((c >> 6) & low6); };
+        int x = 0;
+        for (; x + 8 <= count; x += 8)
+            for (int k = 0; k < 8; ++k)
+                line[x + k] = reduced(line[x + k]);
+        for (; x < count; ++x)
+            line[x] = reduced(line[x]);
+        return;
+    }
+    // Palette searches are slow; pictures come in runs of one colour.
+    QRgb lastIn = line[0];
+    QRgb lastOut = reduce(lastIn);
+    for (int x = 0; x < count; ++x) {
+        if (line[x] != lastIn) {
+            lastIn = line[x];
+            lastOut = reduce(lastIn);
+        }
+        line[x] = lastOut;
+    }
+}
+
+QRgb TBitmap::ReducedPixel(QRgb c) const { return ::ReducedPixel(format_, c); }
 
 void TBitmap::Reduce()
 {
@@ -302,45 +338,11 @@ void TBitmap::Reduce()
 
 void TBitmap::ReduceArea(const QRect& area)
 {
-    ReduceFn reduce = ReducerOf(format_);
     const QRect r = area.intersected(image_.rect());
-    if (!reduce || r.isEmpty())
+    if (!ReducerOf(format_) || r.isEmpty())
         return;
-    const int left = r.left();
-    const int right = r.right() + 1;
-    if (format_ == pf15bit || format_ == pf16bit) {
-        // Each channel keeps its top bits and repeats them below, as the reductions do
-        // (5 bits: v & 0xF8 | v >> 5; 6 bits: v & 0xFC | v >> 6), on whole pixels at once,
-        // eight at a time so that the compiler can use vector instructions.
-        const bool six = format_ == pf16bit;
-        const QRgb keep = six ? 0x00F8FCF8u : 0x00F8F8F8u;
-        const QRgb low5 = six ? 0x00070007u : 0x00070707u;
-        const QRgb low6 = six ? 0x00000300u : 0u;
-        auto reduced = [=](QRgb c) { return 0xff000000u | (c & keep) | ((c >> 5) & low5) | ((c >> 6) & low6); };
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            int x = left;
-            for (; x + 8 <= right; x += 8)
-                for (int k = 0; k < 8; ++k)
-                    line[x + k] = reduced(line[x + k]);
-            for (; x < right; ++x)
-                line[x] = reduced(line[x]);
-        }
-        return;
-    }
-    // Palette searches are slow; pictures come in runs of one colour.
-    QRgb lastIn = 0;
-    QRgb lastOut = reduce(0);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        for (int x = left; x < right; ++x) {
-            if (line[x] != lastIn) {
-                lastIn = line[x];
-                lastOut = reduce(lastIn);
-            }
-            line[x] = lastOut;
-        }
-    }
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        ReduceRow(format_, reinterpret_cast<QRgb*>(image_.scanLine(y)) + r.left(), r.width());
 }
 
 TCanvas& TBitmap::Canvas()

@@ -22,6 +22,9 @@ const TEnumNames& PixelFormatNames();
 
 // Bits per pixel of a format's file; pfDevice and pfCustom are written as 24 bits.
 int BitsPerPixelOf(TPixelFormat format);
+// The colour a bitmap of the format keeps of c, and the same for a row of pixels in place.
+QRgb ReducedPixel(TPixelFormat format, QRgb c);
+void ReduceRow(TPixelFormat format, QRgb* line, int count);
 
 class TBitmapCanvas;
 

@@ -44,6 +44,50 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool prog
 
 namespace {
 
+// Qt's 32-bit RGB as libjpeg takes it: as it lies in memory where blue comes first,
+// otherwise through a row of 8-bit RGB.
+struct TRowsContext {
+    TJpegRows& Rows;
+    int Width;
+    bool Bgrx;
+    std::vector<std::uint8_t> Rgb;
+};
+
+const unsigned char* NextRow(void* context, int y) noexcept
+{
+    auto& c = *static_cast<TRowsContext*>(context);
+    const QRgb* row = c.Rows.Row(y);
+    if (c.Bgrx)
+        return reinterpret_cast<const unsigned char*>(row);
+    for (int x = 0; x < c.Width; ++x) {
+        c.Rgb[std::size_t(x) * 3] = std::uint8_t(qRed(row[x]));
+        c.Rgb[std::size_t(x) * 3 + 1] = std::uint8_t(qGreen(row[x]));
+        c.Rgb[std::size_t(x) * 3 + 2] = std::uint8_t(qBlue(row[x]));
+    }
+    return c.Rgb.data();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpegRows(TJpegRows& rows, int width, int height, int quality, bool progressive)
+{
+    if (width <= 0 || height <= 0)
+        throw EInvalidGraphic("JPEG error: the image is empty");
+    const bool bgrx = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    TRowsContext context{rows, width, bgrx, std::vector<std::uint8_t>(bgrx ? 0 : std::size_t(width) * 3)};
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    char message[kJpegMessageSize];
+    if (!JpegShimCompressRows(NextRow, &context, width, height, std::clamp(quality, 1, 100), progressive, &out,
+                              &outSize, message, bgrx))
+        JpegError(message);
+    std::vector<std::uint8_t> data(out, out + outSize);
+    std::free(out);
+    return data;
+}
+
+namespace {
+
 int ScaleFor(long long width, long long height) { return picture_limits::JpegScaleEighths(width, height); }
 
 [[noreturn]] void DecodeFailed(JpegShimFailure failure, long long width, long long height, const char* message)

@@ -63,4 +63,15 @@ private:
 // libjpeg in one place. Quality below 1 is taken as 1, above 100 as 100; the output is
 // always colour (three components). EInvalidGraphic on failure.
 std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool progressive);
+// Rows of Qt's 32-bit RGB, asked for one at a time from the top; a row stays valid until
+// the next is asked for. Row runs inside libjpeg and must not throw.
+class TJpegRows {
+public:
+    virtual const QRgb* Row(int y) noexcept = 0;
+
+protected:
+    ~TJpegRows() = default;
+};
+// The same data EncodeJpeg gives for the image these rows make up.
+std::vector<std::uint8_t> EncodeJpegRows(TJpegRows& rows, int width, int height, int quality, bool progressive);
 QImage DecodeJpeg(const std::uint8_t* data, std::size_t size);

@@ -71,9 +71,32 @@ struct CompressState {
     unsigned long targetSize;
 };
 
+namespace {
+
+struct TBufferRows {
+    const unsigned char* First;
+    std::size_t Stride;
+};
+
+const unsigned char* BufferRow(void* context, int y) noexcept
+{
+    const auto* rows = static_cast<const TBufferRows*>(context);
+    return rows->First + std::size_t(y) * rows->Stride;
+}
+
+}  // namespace
+
 bool JpegShimCompress(const unsigned char* rgb, int width, int height, int stride, int quality,
                       bool progressive, unsigned char** out, unsigned long* outSize,
                       char (&message)[kJpegMessageSize], bool bgrx)
+{
+    TBufferRows rows{rgb, std::size_t(stride)};
+    return JpegShimCompressRows(BufferRow, &rows, width, height, quality, progressive, out, outSize, message, bgrx);
+}
+
+bool JpegShimCompressRows(JpegShimRow rowOf, void* context, int width, int height, int quality, bool progressive,
+                          unsigned char** out, unsigned long* outSize, char (&message)[kJpegMessageSize],
+                          bool bgrx)
 {
     *out = nullptr;
     *outSize = 0;
@@ -105,7 +128,7 @@ bool JpegShimCompress(const unsigned char* rgb, int width, int height, int strid
         jpeg_simple_progression(&s->cinfo);
     jpeg_start_compress(&s->cinfo, TRUE);
     while (s->cinfo.next_scanline < s->cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + std::size_t(s->cinfo.next_scanline) * std::size_t(stride));
+        JSAMPROW row = const_cast<JSAMPROW>(rowOf(context, int(s->cinfo.next_scanline)));
         jpeg_write_scanlines(&s->cinfo, &row, 1);
     }
     jpeg_finish_compress(&s->cinfo);

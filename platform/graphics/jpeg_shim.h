@@ -13,6 +13,12 @@ constexpr std::size_t kJpegMessageSize = 200;
 bool JpegShimCompress(const unsigned char* rgb, int width, int height, int stride, int quality,
                       bool progressive, unsigned char** out, unsigned long* outSize,
                       char (&message)[kJpegMessageSize], bool bgrx = false);
+// The same, each row asked for in turn (y from 0 up): rows made as they are needed need
+// no picture in memory. `row` runs inside libjpeg's frames, so it must not throw.
+using JpegShimRow = const unsigned char* (*)(void* context, int y) noexcept;
+bool JpegShimCompressRows(JpegShimRow row, void* context, int width, int height, int quality, bool progressive,
+                          unsigned char** out, unsigned long* outSize, char (&message)[kJpegMessageSize],
+                          bool bgrx);
 
 // Why a decoding failed.
 enum class JpegShimFailure { None, Damaged, TooManyPixels, TooMuchMemory };

@@ -8,6 +8,9 @@
 #include "graphics/bitmap.h"
 #include "graphics/canvas.h"
 #include "graphics/font.h"
+#include "graphics/jpeg.h"
+#include "graphics/metafile.h"
+#include "graphics/packed_picture.h"
 #include "graphics/picture.h"
 #include "report/band.h"
 #include "report/frame.h"
@@ -500,6 +503,122 @@ TEST_F(PrintableBitmaps, AWriterWithoutBoxMarkupCannotDrawShapesAsFrames)
     TRlShape shape(nullptr);
     shape.SetParent(band.get());
     EXPECT_THROW(jpeg.ShapeAsFrame(&shape, {}), EAbstractError);
+}
+
+// Pixels that differ from their neighbours, so that a picture placed a pixel off shows.
+QImage NoiseImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image.setPixel(x, y, 0xff000000u | (seed >> 8));
+        }
+    return image;
+}
+
+std::shared_ptr<const TGraphic> NoiseBitmap(int w, int h)
+{
+    auto bitmap = std::make_shared<TBitmap>(w, h, pf24bit);
+    bitmap->SetImage(NoiseImage(w, h));
+    return bitmap;
+}
+
+std::string NoiseJpegBytes(int w, int h)
+{
+    const std::vector<std::uint8_t> data = EncodeJpeg(NoiseImage(w, h), 80, false);
+    return std::string(data.begin(), data.end());
+}
+
+std::shared_ptr<const TGraphic> NoiseJpeg(int w, int h)
+{
+    auto jpeg = std::make_shared<TJPEGImage>();
+    jpeg->LoadFromBytes(NoiseJpegBytes(w, h));
+    return jpeg;
+}
+
+std::shared_ptr<const TGraphic> PackedNoiseJpeg(int w, int h)
+{
+    const std::string bytes = NoiseJpegBytes(w, h);
+    TJPEGImage decoded;
+    decoded.LoadFromBytes(bytes);
+    return TPackedPicture::FromFileBytes(bytes, decoded);
+}
+
+TEST(PictureBoxRows, AreTheRowsDrawPictureBoxDrawsAndEncodeToTheSameJPEG)
+{
+    struct Picture {
+        const char* what;
+        std::function<std::shared_ptr<const TGraphic>(int, int)> make;
+    };
+    const std::vector<Picture> pictures{
+        {"none", [](int, int) { return std::shared_ptr<const TGraphic>(); }},
+        {"bitmap", NoiseBitmap},
+        {"JPEG", NoiseJpeg},
+        {"packed JPEG", PackedNoiseJpeg},
+        {"packed pixels",
+         [](int w, int h) { return std::shared_ptr<const TGraphic>(TPackedPicture::FromImage(NoiseImage(w, h))); }},
+    };
+    struct Size {
+        int w, h;
+    };
+    // In a 40 x 30 box: smaller, larger both ways (cut on every side when centred), wider
+    // but shorter, odd sizes whose centring truncates.
+    const std::vector<Size> sizes{{13, 9}, {57, 41}, {61, 7}, {40, 30}, {1, 1}};
+    const std::vector<TPixelFormat> formats{pf24bit, pf16bit, pf15bit, pf8bit, pf1bit, pfDevice};
+    for (const Picture& picture : pictures)
+        for (const Size size : sizes)
+            for (const TPixelFormat format : formats)
+                for (const bool center : {false, true}) {
+                    TXpPictureBox box;
+                    box.Width = 40;
+                    box.Height = 30;
+                    box.Background = TColor(0x3366CC);
+                    box.Center = center;
+                    box.PixelFormat = format;
+                    box.Graphic = picture.make(size.w, size.h);
+                    const std::string what = std::string(picture.what) + " " + std::to_string(size.w) + "x" +
+                                             std::to_string(size.h) + " format " + std::to_string(int(format)) +
+                                             (center ? " centred" : "");
+                    const std::unique_ptr<TBitmap> drawn = TXpExportFilter::DrawPictureBox(box);
+                    const QImage expected = drawn->ToImage();
+                    std::unique_ptr<TXpPictureBoxRows> rows = TXpPictureBoxRows::Of(box);
+                    ASSERT_TRUE(rows) << what;
+                    ASSERT_EQ(rows->Width(), 40);
+                    ASSERT_EQ(rows->Height(), 30);
+                    for (int y = 0; y < 30; ++y) {
+                        const QRgb* row = rows->Row(y);
+                        const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+                        for (int x = 0; x < 40; ++x)
+                            ASSERT_EQ(row[x], want[x]) << what << " at " << x << ", " << y;
+                    }
+                    if (format == pf16bit || format == pf24bit) {
+                        std::unique_ptr<TXpPictureBoxRows> again = TXpPictureBoxRows::Of(box);
+                        EXPECT_EQ(TXpExportFilter::EncodeJPEG(*again, 100),
+                                  TXpExportFilter::EncodeJPEG(drawn.get(), ifJPG, 100)->Bytes())
+                            << what;
+                    }
+                }
+}
+
+TEST(PictureBoxRows, AreNotMadeForWhatDrawingScalesOrBlends)
+{
+    TXpPictureBox stretched;
+    stretched.Width = 40;
+    stretched.Height = 30;
+    stretched.Stretch = true;
+    stretched.Graphic = NoiseBitmap(13, 9);
+    EXPECT_FALSE(TXpPictureBoxRows::Of(stretched));
+
+    TXpPictureBox metafile = stretched;
+    metafile.Stretch = false;
+    metafile.Graphic = std::make_shared<TMetafile>();
+    EXPECT_FALSE(TXpPictureBoxRows::Of(metafile));
+
+    TXpPictureBox empty = stretched;
+    empty.Width = 0;
+    EXPECT_FALSE(TXpPictureBoxRows::Of(empty));
 }
 
 TEST_F(ExportFilter, EncodeGraphicDoneReachesTheHandlerWithTheValuesUnchanged)
