@@ -33,6 +33,7 @@
 #include "support/sheet_catalogue.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -51,6 +52,14 @@ std::map<std::string, double>& OurSeconds()
 }
 
 double Seconds(TClock::time_point start) { return std::chrono::duration<double>(TClock::now() - start).count(); }
+
+// CPU seconds of the calling thread so far.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 void SetPageCounters(benchmark::State& state, int pages)
 {
@@ -279,15 +288,20 @@ void SheetsPdf(benchmark::State& state)
     TRlReport& report = Sheets(int(state.range(0)));
     const std::string pdf = bench::Catalogue(int(state.range(0))).dir.filePath("fichas.pdf").toStdString();
     double total = 0;
+    double uiThread = 0;
     for (auto _ : state) {
         const auto start = TClock::now();
+        const double cpu = ThreadCpuSeconds();
         report.Printer()->Clear();
         report.Prepare();
         ExportReport(report, XpPDFFilterClass(), pdf);
+        uiThread += ThreadCpuSeconds() - cpu;
         total += Seconds(start);
     }
     OurSeconds()["sheets" + std::to_string(state.range(0))] = total / double(state.iterations());
     SetPageCounters(state, report.Printer()->PageCount());
+    // The thread that lays the pages out, which the background threads cannot take over.
+    state.counters["ui_thread_cpu_ms"] = 1000 * uiThread / double(state.iterations());
 }
 
 void SheetsPdfLibharu(benchmark::State& state)

@@ -32,7 +32,7 @@ int TRlCustomBand::PrintableCount() const
 {
     int n = 0;
     for (int i = 0; i < ControlCount(); ++i)
-        if (dynamic_cast<TRlPrintable*>(Controls(i)))
+        if (Controls(i)->AsPrintable())
             ++n;
     return n;
 }
@@ -41,7 +41,7 @@ TRlPrintable* TRlCustomBand::Printables(int index) const
 {
     int n = 0;
     for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TRlPrintable*>(Controls(i))) {
+        if (auto* p = Controls(i)->AsPrintable()) {
             if (n == index)
                 return p;
             ++n;
@@ -83,7 +83,7 @@ void TRlCustomBand::PaintStrip(long double top, long double height) const
 bool TRlCustomBand::Unfinished() const
 {
     for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TRlPrintable*>(Controls(i)))
+        if (auto* p = Controls(i)->AsPrintable())
             if (p->Enabled() && !p->PrintComplete())
                 return true;
     return false;
@@ -100,7 +100,7 @@ void TRlCustomBand::PrintStep(int x, int y, long double freeSpace, bool continui
     // Children may be added or removed while printing only by mistake; take a copy.
     std::vector<TRlPrintable*> printables;
     for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TRlPrintable*>(Controls(i)))
+        if (auto* p = Controls(i)->AsPrintable())
             printables.push_back(p);
     if (!continuing)
         for (TRlPrintable* p : printables)

@@ -17,6 +17,7 @@ public:
     ~TRlCustomBand() override;
 
     AnsiString ClassName() const override { return "TRlCustomBand"; }
+    TRlCustomBand* AsBand() const override { return const_cast<TRlCustomBand*>(this); }
     const TPropertyList& Published() const override { return PublishedTable<TRlCustomBand>(TRlReportControl::Published()); }
     static void DefineProperties(TPublisher<TRlCustomBand>& p);
 

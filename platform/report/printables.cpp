@@ -61,7 +61,7 @@ int TRlPrintable::Height() const { return ToFormPixels(size_.Height); }
 
 TRlCustomBand* TRlPrintable::ParentBand() const
 {
-    return dynamic_cast<TRlCustomBand*>(Parent());
+    return Parent() ? Parent()->AsBand() : nullptr;
 }
 
 TRlPrinter* TRlPrintable::CurrentPrinter() const

@@ -39,6 +39,7 @@ public:
     ~TRlPrintable() override;
 
     AnsiString ClassName() const override { return "TRlPrintable"; }
+    TRlPrintable* AsPrintable() const override { return const_cast<TRlPrintable*>(this); }
     const TPropertyList& Published() const override { return PublishedTable<TRlPrintable>(TRlReportControl::Published()); }
     static void DefineProperties(TPublisher<TRlPrintable>& p);
 

@@ -158,7 +158,7 @@ int TRlCustomReport::BandCount() const
 {
     int n = 0;
     for (int i = 0; i < ControlCount(); ++i)
-        if (dynamic_cast<TRlCustomBand*>(Controls(i)))
+        if (Controls(i)->AsBand())
             ++n;
     return n;
 }
@@ -167,7 +167,7 @@ TRlCustomBand* TRlCustomReport::Bands(int index) const
 {
     int n = 0;
     for (int i = 0; i < ControlCount(); ++i)
-        if (auto* b = dynamic_cast<TRlCustomBand*>(Controls(i))) {
+        if (auto* b = Controls(i)->AsBand()) {
             if (n == index)
                 return b;
             ++n;

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+class TRlCustomBand;
 class TRlCustomReport;
+class TRlPrintable;
 
 class TRlReportControl : public TComponent {
 public:
@@ -27,6 +29,10 @@ public:
 
     // The report this control belongs to: itself or the nearest report among its parents.
     virtual TRlCustomReport* Report() const;
+    // This control as a band or a printable, or null: asked of every child in every print
+    // step, where a type test would cost more than the step itself.
+    virtual TRlCustomBand* AsBand() const { return nullptr; }
+    virtual TRlPrintable* AsPrintable() const { return nullptr; }
 
     // Form streaming: children are written inside their parent and adopted when read.
     TComponent* GetParentComponent() const override { return parent_; }
