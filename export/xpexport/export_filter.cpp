@@ -244,6 +244,13 @@ TXpPictureBoxRows::TXpPictureBoxRows(int width, int height, TPixelFormat format,
 {
 }
 
+bool TXpPictureBoxRows::PlainOutside(QRect& part, QRgb& colour) const noexcept
+{
+    part = picture_.isNull() ? QRect() : QRect(offset_, picture_.size()).intersected(QRect(0, 0, Width(), height_));
+    colour = background_;
+    return true;
+}
+
 const QRgb* TXpPictureBoxRows::Row(int y) noexcept
 {
     const int py = y - offset_.y();

@@ -45,6 +45,7 @@ class TXpPictureBoxRows final : public TJpegRows {
 public:
     static std::unique_ptr<TXpPictureBoxRows> Of(const TXpPictureBox& Box);
     const QRgb* Row(int y) noexcept override;
+    bool PlainOutside(QRect& part, QRgb& colour) const noexcept override;
 
     int Width() const { return int(backgroundRow_.size()); }
     int Height() const { return height_; }

@@ -78,8 +78,34 @@ std::vector<std::uint8_t> EncodeJpegRows(TJpegRows& rows, int width, int height,
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     char message[kJpegMessageSize];
-    if (!JpegShimCompressRows(NextRow, &context, width, height, std::clamp(quality, 1, 100), progressive, &out,
-                              &outSize, message, bgrx))
+    quality = std::clamp(quality, 1, 100);
+    // Rows mostly of one colour: only the blocks (16 x 16 pixels at a time, as the colour
+    // is sampled) that hold anything else go through the DCT.
+    QRect part;
+    QRgb colour = 0;
+    if (!progressive && bgrx && rows.PlainOutside(part, colour)) {
+        part = part.intersected(QRect(0, 0, width, height));
+        QRect blocks;
+        if (!part.isEmpty()) {
+            const int left = part.left() / 16 * 16;
+            const int top = part.top() / 16 * 16;
+            const int right = std::min(width, (part.right() + 16) / 16 * 16);
+            const int bottom = std::min(height, (part.bottom() + 16) / 16 * 16);
+            blocks = QRect(left, top, right - left, bottom - top);
+        }
+        // The part is encoded twice and read back once, so it pays where it is small.
+        if (2LL * blocks.width() * blocks.height() <= std::int64_t(width) * height) {
+            if (!JpegShimCompressPlaced(NextRow, &context, width, height, blocks.left(), blocks.top(),
+                                        blocks.width(), blocks.height(),
+                                        reinterpret_cast<const unsigned char*>(&colour), quality, &out, &outSize,
+                                        message, bgrx))
+                JpegError(message);
+            std::vector<std::uint8_t> data(out, out + outSize);
+            std::free(out);
+            return data;
+        }
+    }
+    if (!JpegShimCompressRows(NextRow, &context, width, height, quality, progressive, &out, &outSize, message, bgrx))
         JpegError(message);
     std::vector<std::uint8_t> data(out, out + outSize);
     std::free(out);

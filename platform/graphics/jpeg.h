@@ -68,6 +68,13 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool prog
 class TJpegRows {
 public:
     virtual const QRgb* Row(int y) noexcept = 0;
+    // True when every pixel outside `part` (which may be empty) is `colour`.
+    virtual bool PlainOutside(QRect& part, QRgb& colour) const noexcept
+    {
+        (void)part;
+        (void)colour;
+        return false;
+    }
 
 protected:
     ~TJpegRows() = default;

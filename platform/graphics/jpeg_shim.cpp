@@ -1,5 +1,6 @@
 #include "graphics/jpeg_shim.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,18 @@ const unsigned char* BufferRow(void* context, int y) noexcept
     return rows->First + std::size_t(y) * rows->Stride;
 }
 
+void SetUpCompressor(jpeg_compress_struct& cinfo, int width, int height, int quality, bool bgrx)
+{
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    // The extended layout converts to YCbCr with the same arithmetic as RGB, so the data
+    // is the same; it spares a 24-bit copy of every page.
+    cinfo.input_components = bgrx ? 4 : 3;
+    cinfo.in_color_space = bgrx ? JCS_EXT_BGRX : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+}
+
 }  // namespace
 
 bool JpegShimCompress(const unsigned char* rgb, int width, int height, int stride, int quality,
@@ -116,14 +129,7 @@ bool JpegShimCompressRows(JpegShimRow rowOf, void* context, int width, int heigh
     }
     jpeg_create_compress(&s->cinfo);
     jpeg_mem_dest(&s->cinfo, &s->target, &s->targetSize);
-    s->cinfo.image_width = JDIMENSION(width);
-    s->cinfo.image_height = JDIMENSION(height);
-    // The extended layout converts to YCbCr with the same arithmetic as RGB, so the data
-    // is the same; it spares a 24-bit copy of every page.
-    s->cinfo.input_components = bgrx ? 4 : 3;
-    s->cinfo.in_color_space = bgrx ? JCS_EXT_BGRX : JCS_RGB;
-    jpeg_set_defaults(&s->cinfo);
-    jpeg_set_quality(&s->cinfo, quality, TRUE);
+    SetUpCompressor(s->cinfo, width, height, quality, bgrx);
     if (progressive)
         jpeg_simple_progression(&s->cinfo);
     jpeg_start_compress(&s->cinfo, TRUE);
@@ -240,4 +246,168 @@ void JpegShimDecodeAbort(JpegShimDecoder* d)
         return;
     jpeg_destroy_decompress(&d->cinfo);
     std::free(d);
+}
+
+namespace {
+
+struct PlacedState {
+    ErrorManager err;
+    jpeg_compress_struct part;
+    jpeg_compress_struct flat;
+    jpeg_decompress_struct partIn;
+    jpeg_decompress_struct flatIn;
+    jpeg_compress_struct whole;
+    unsigned char* partData;
+    unsigned long partSize;
+    unsigned char* flatData;
+    unsigned long flatSize;
+    unsigned char* target;
+    unsigned long targetSize;
+    unsigned char flatRow[16 * 4];
+};
+
+struct PartRows {
+    JpegShimRow Row;
+    void* Context;
+    int Left;
+    int Top;
+    int Bytes;  // per pixel
+};
+
+const unsigned char* PartRow(void* context, int y) noexcept
+{
+    const auto* p = static_cast<const PartRows*>(context);
+    return p->Row(p->Context, p->Top + y) + std::size_t(p->Left) * std::size_t(p->Bytes);
+}
+
+const unsigned char* FlatRow(void* context, int) noexcept { return static_cast<const unsigned char*>(context); }
+
+// Encodes rows as JpegShimCompressRows does, into s's memory.
+void EncodeRows(jpeg_compress_struct& cinfo, unsigned char** data, unsigned long* size, JpegShimRow rowOf,
+                void* context, int width, int height, int quality, bool bgrx)
+{
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, data, size);
+    SetUpCompressor(cinfo, width, height, quality, bgrx);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rowOf(context, int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+}
+
+void DestroyPlaced(PlacedState* s)
+{
+    jpeg_destroy_compress(&s->part);
+    jpeg_destroy_compress(&s->flat);
+    jpeg_destroy_decompress(&s->partIn);
+    jpeg_destroy_decompress(&s->flatIn);
+    jpeg_destroy_compress(&s->whole);
+    std::free(s->partData);
+    std::free(s->flatData);
+}
+
+}  // namespace
+
+bool JpegShimCompressPlaced(JpegShimRow rowOf, void* context, int width, int height, int left, int top,
+                            int partWidth, int partHeight, const unsigned char* background, int quality,
+                            unsigned char** out, unsigned long* outSize, char (&message)[kJpegMessageSize],
+                            bool bgrx)
+{
+    *out = nullptr;
+    *outSize = 0;
+    PlacedState* volatile s = static_cast<PlacedState*>(std::calloc(1, sizeof(PlacedState)));
+    if (!s) {
+        std::snprintf(message, kJpegMessageSize, "Out of memory");
+        return false;
+    }
+    InitErrors(s->err);
+    s->part.err = s->flat.err = s->whole.err = &s->err.pub;
+    s->partIn.err = s->flatIn.err = &s->err.pub;
+    if (setjmp(s->err.jump)) {
+        DestroyPlaced(s);
+        std::free(s->target);
+        CopyMessage(s->err, message);
+        std::free(s);
+        return false;
+    }
+    const int bytes = bgrx ? 4 : 3;
+    // The part, and one MCU of the background, each encoded and read back as coefficients:
+    // the blocks the whole picture's encoding would make of them.
+    const bool hasPart = partWidth > 0 && partHeight > 0;
+    if (hasPart) {
+        PartRows rows{rowOf, context, left, top, bytes};
+        EncodeRows(s->part, &s->partData, &s->partSize, PartRow, &rows, partWidth, partHeight, quality, bgrx);
+    }
+    for (int x = 0; x < 16; ++x)
+        std::memcpy(s->flatRow + x * bytes, background, std::size_t(bytes));
+    EncodeRows(s->flat, &s->flatData, &s->flatSize, FlatRow, s->flatRow, 16, 16, quality, bgrx);
+
+    jvirt_barray_ptr* partCoefs = nullptr;
+    if (hasPart) {
+        jpeg_create_decompress(&s->partIn);
+        jpeg_mem_src(&s->partIn, s->partData, s->partSize);
+        jpeg_read_header(&s->partIn, TRUE);
+        partCoefs = jpeg_read_coefficients(&s->partIn);
+    }
+    jpeg_create_decompress(&s->flatIn);
+    jpeg_mem_src(&s->flatIn, s->flatData, s->flatSize);
+    jpeg_read_header(&s->flatIn, TRUE);
+    jvirt_barray_ptr* flatCoefs = jpeg_read_coefficients(&s->flatIn);
+
+    jpeg_create_compress(&s->whole);
+    jpeg_mem_dest(&s->whole, &s->target, &s->targetSize);
+    SetUpCompressor(s->whole, width, height, quality, bgrx);
+    j_common_ptr whole = reinterpret_cast<j_common_ptr>(&s->whole);
+    int maxH = 1;
+    int maxV = 1;
+    for (int ci = 0; ci < s->whole.num_components; ++ci) {
+        maxH = std::max(maxH, s->whole.comp_info[ci].h_samp_factor);
+        maxV = std::max(maxV, s->whole.comp_info[ci].v_samp_factor);
+    }
+    jvirt_barray_ptr coefs[MAX_COMPONENTS] = {};
+    JDIMENSION blocksWide[MAX_COMPONENTS] = {};
+    JDIMENSION blocksHigh[MAX_COMPONENTS] = {};
+    for (int ci = 0; ci < s->whole.num_components; ++ci) {
+        const jpeg_component_info& c = s->whole.comp_info[ci];
+        // As the encoder sizes each component, rounded up to whole MCUs as a reader's are.
+        const long wide = (long(width) * c.h_samp_factor + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
+        const long high = (long(height) * c.v_samp_factor + maxV * DCTSIZE - 1) / (maxV * DCTSIZE);
+        blocksWide[ci] = JDIMENSION((wide + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor);
+        blocksHigh[ci] = JDIMENSION((high + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor);
+        coefs[ci] = (*s->whole.mem->request_virt_barray)(whole, JPOOL_IMAGE, FALSE, blocksWide[ci], blocksHigh[ci],
+                                                          blocksHigh[ci]);
+    }
+    (*s->whole.mem->realize_virt_arrays)(whole);
+    for (int ci = 0; ci < s->whole.num_components; ++ci) {
+        const jpeg_component_info& c = s->whole.comp_info[ci];
+        JBLOCKARRAY rows = (*s->whole.mem->access_virt_barray)(whole, coefs[ci], 0, blocksHigh[ci], TRUE);
+        const JBLOCKROW flat = (*s->flatIn.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&s->flatIn),
+                                                                    flatCoefs[ci], 0, 1, FALSE)[0];
+        // The part's first block; left and top fall on MCU edges.
+        const JDIMENSION x0 = JDIMENSION(left / (maxH * DCTSIZE / c.h_samp_factor));
+        const JDIMENSION y0 = JDIMENSION(top / (maxV * DCTSIZE / c.v_samp_factor));
+        const JDIMENSION partWide = hasPart ? s->partIn.comp_info[ci].width_in_blocks : 0;
+        const JDIMENSION partHigh = hasPart ? s->partIn.comp_info[ci].height_in_blocks : 0;
+        for (JDIMENSION by = 0; by < blocksHigh[ci]; ++by) {
+            JBLOCKROW partRow = nullptr;
+            if (hasPart && by >= y0 && by < y0 + partHigh)
+                partRow = (*s->partIn.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&s->partIn),
+                                                               partCoefs[ci], by - y0, 1, FALSE)[0];
+            for (JDIMENSION bx = 0; bx < blocksWide[ci]; ++bx) {
+                const bool inPart = partRow && bx >= x0 && bx < x0 + partWide;
+                std::memcpy(rows[by][bx], inPart ? partRow[bx - x0] : flat[0], sizeof(JBLOCK));
+            }
+        }
+    }
+    jpeg_write_coefficients(&s->whole, coefs);
+    jpeg_finish_compress(&s->whole);
+    *out = s->target;
+    *outSize = s->targetSize;
+    s->target = nullptr;
+    DestroyPlaced(s);
+    std::free(s);
+    return true;
 }

@@ -19,6 +19,16 @@ using JpegShimRow = const unsigned char* (*)(void* context, int y) noexcept;
 bool JpegShimCompressRows(JpegShimRow row, void* context, int width, int height, int quality, bool progressive,
                           unsigned char** out, unsigned long* outSize, char (&message)[kJpegMessageSize],
                           bool bgrx);
+// The baseline data JpegShimCompressRows gives for a picture that is one colour, the pixel
+// `background` (in the rows' layout), but for the part at (left, top) of partWidth x
+// partHeight (none when empty), of which `row` gives whole rows. Only the part goes through
+// colour conversion and the DCT; the rest repeats the background's blocks. left and top are
+// multiples of 16, and the part ends at a multiple of 16 or at the picture's edge, so that
+// its blocks are the ones the whole picture's encoding makes.
+bool JpegShimCompressPlaced(JpegShimRow row, void* context, int width, int height, int left, int top,
+                            int partWidth, int partHeight, const unsigned char* background, int quality,
+                            unsigned char** out, unsigned long* outSize, char (&message)[kJpegMessageSize],
+                            bool bgrx);
 
 // Why a decoding failed.
 enum class JpegShimFailure { None, Damaged, TooManyPixels, TooMuchMemory };

@@ -563,43 +563,48 @@ TEST(PictureBoxRows, AreTheRowsDrawPictureBoxDrawsAndEncodeToTheSameJPEG)
     struct Size {
         int w, h;
     };
-    // In a 40 x 30 box: smaller, larger both ways (cut on every side when centred), wider
-    // but shorter, odd sizes whose centring truncates.
-    const std::vector<Size> sizes{{13, 9}, {57, 41}, {61, 7}, {40, 30}, {1, 1}};
+    // Boxes whose sides are and are not whole 16-pixel blocks; pictures smaller, larger both
+    // ways (cut on every side when centred), as wide as the box or wider but short, as
+    // high but narrow, odd sizes whose centring truncates. Pictures on a small part of a
+    // box are encoded block by block, the others whole.
+    const std::vector<Size> boxes{{40, 30}, {150, 100}, {64, 48}};
+    const std::vector<Size> sizes{{13, 9}, {57, 41}, {61, 7}, {40, 30}, {1, 1}, {200, 7}, {5, 150}, {150, 100}};
     const std::vector<TPixelFormat> formats{pf24bit, pf16bit, pf15bit, pf8bit, pf1bit, pfDevice};
-    for (const Picture& picture : pictures)
-        for (const Size size : sizes)
-            for (const TPixelFormat format : formats)
-                for (const bool center : {false, true}) {
-                    TXpPictureBox box;
-                    box.Width = 40;
-                    box.Height = 30;
-                    box.Background = TColor(0x3366CC);
-                    box.Center = center;
-                    box.PixelFormat = format;
-                    box.Graphic = picture.make(size.w, size.h);
-                    const std::string what = std::string(picture.what) + " " + std::to_string(size.w) + "x" +
-                                             std::to_string(size.h) + " format " + std::to_string(int(format)) +
-                                             (center ? " centred" : "");
-                    const std::unique_ptr<TBitmap> drawn = TXpExportFilter::DrawPictureBox(box);
-                    const QImage expected = drawn->ToImage();
-                    std::unique_ptr<TXpPictureBoxRows> rows = TXpPictureBoxRows::Of(box);
-                    ASSERT_TRUE(rows) << what;
-                    ASSERT_EQ(rows->Width(), 40);
-                    ASSERT_EQ(rows->Height(), 30);
-                    for (int y = 0; y < 30; ++y) {
-                        const QRgb* row = rows->Row(y);
-                        const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-                        for (int x = 0; x < 40; ++x)
-                            ASSERT_EQ(row[x], want[x]) << what << " at " << x << ", " << y;
+    for (const Size boxSize : boxes)
+        for (const Picture& picture : pictures)
+            for (const Size size : sizes)
+                for (const TPixelFormat format : formats)
+                    for (const bool center : {false, true}) {
+                        TXpPictureBox box;
+                        box.Width = boxSize.w;
+                        box.Height = boxSize.h;
+                        box.Background = TColor(0x3366CC);
+                        box.Center = center;
+                        box.PixelFormat = format;
+                        box.Graphic = picture.make(size.w, size.h);
+                        const std::string what = std::string(picture.what) + " " + std::to_string(size.w) + "x" +
+                                                 std::to_string(size.h) + " in " + std::to_string(box.Width) + "x" +
+                                                 std::to_string(box.Height) + " format " + std::to_string(int(format)) +
+                                                 (center ? " centred" : "");
+                        const std::unique_ptr<TBitmap> drawn = TXpExportFilter::DrawPictureBox(box);
+                        const QImage expected = drawn->ToImage();
+                        std::unique_ptr<TXpPictureBoxRows> rows = TXpPictureBoxRows::Of(box);
+                        ASSERT_TRUE(rows) << what;
+                        ASSERT_EQ(rows->Width(), box.Width);
+                        ASSERT_EQ(rows->Height(), box.Height);
+                        for (int y = 0; y < box.Height; ++y) {
+                            const QRgb* row = rows->Row(y);
+                            const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+                            for (int x = 0; x < box.Width; ++x)
+                                ASSERT_EQ(row[x], want[x]) << what << " at " << x << ", " << y;
+                        }
+                        if (format == pf16bit || format == pf24bit) {
+                            std::unique_ptr<TXpPictureBoxRows> again = TXpPictureBoxRows::Of(box);
+                            EXPECT_EQ(TXpExportFilter::EncodeJPEG(*again, 100),
+                                      TXpExportFilter::EncodeJPEG(drawn.get(), ifJPG, 100)->Bytes())
+                                << what;
+                        }
                     }
-                    if (format == pf16bit || format == pf24bit) {
-                        std::unique_ptr<TXpPictureBoxRows> again = TXpPictureBoxRows::Of(box);
-                        EXPECT_EQ(TXpExportFilter::EncodeJPEG(*again, 100),
-                                  TXpExportFilter::EncodeJPEG(drawn.get(), ifJPG, 100)->Bytes())
-                            << what;
-                    }
-                }
 }
 
 TEST(PictureBoxRows, AreNotMadeForWhatDrawingScalesOrBlends)
