@@ -21,6 +21,14 @@ namespace {
     throw EInvalidGraphic(AnsiString("JPEG error: ") + message);
 }
 
+// The encoder's malloc'ed output, copied and freed.
+std::vector<std::uint8_t> Taken(unsigned char* out, unsigned long size)
+{
+    std::vector<std::uint8_t> data(out, out + size);
+    std::free(out);
+    return data;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool progressive)
@@ -37,9 +45,7 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool prog
     if (!JpegShimCompress(rgb.constBits(), rgb.width(), rgb.height(), int(rgb.bytesPerLine()), quality,
                           progressive, &out, &outSize, message, bgrx))
         JpegError(message);
-    std::vector<std::uint8_t> data(out, out + outSize);
-    std::free(out);
-    return data;
+    return Taken(out, outSize);
 }
 
 namespace {
@@ -100,16 +106,12 @@ std::vector<std::uint8_t> EncodeJpegRows(TJpegRows& rows, int width, int height,
                                         reinterpret_cast<const unsigned char*>(&colour), quality, &out, &outSize,
                                         message, bgrx))
                 JpegError(message);
-            std::vector<std::uint8_t> data(out, out + outSize);
-            std::free(out);
-            return data;
+            return Taken(out, outSize);
         }
     }
     if (!JpegShimCompressRows(NextRow, &context, width, height, quality, progressive, &out, &outSize, message, bgrx))
         JpegError(message);
-    std::vector<std::uint8_t> data(out, out + outSize);
-    std::free(out);
-    return data;
+    return Taken(out, outSize);
 }
 
 namespace {

@@ -97,6 +97,25 @@ void SetUpCompressor(jpeg_compress_struct& cinfo, int width, int height, int qua
     jpeg_set_quality(&cinfo, quality, TRUE);
 }
 
+// Encodes the rows into malloc'ed memory (*data) with a compressor of its own, destroyed
+// when done; on a failure libjpeg jumps out and the caller destroys it.
+void EncodeRows(jpeg_compress_struct& cinfo, unsigned char** data, unsigned long* size, JpegShimRow rowOf,
+                void* context, int width, int height, int quality, bool progressive, bool bgrx)
+{
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, data, size);
+    SetUpCompressor(cinfo, width, height, quality, bgrx);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rowOf(context, int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+}
+
 }  // namespace
 
 bool JpegShimCompress(const unsigned char* rgb, int width, int height, int stride, int quality,
@@ -127,18 +146,7 @@ bool JpegShimCompressRows(JpegShimRow rowOf, void* context, int width, int heigh
         std::free(s);
         return false;
     }
-    jpeg_create_compress(&s->cinfo);
-    jpeg_mem_dest(&s->cinfo, &s->target, &s->targetSize);
-    SetUpCompressor(s->cinfo, width, height, quality, bgrx);
-    if (progressive)
-        jpeg_simple_progression(&s->cinfo);
-    jpeg_start_compress(&s->cinfo, TRUE);
-    while (s->cinfo.next_scanline < s->cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rowOf(context, int(s->cinfo.next_scanline)));
-        jpeg_write_scanlines(&s->cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&s->cinfo);
-    jpeg_destroy_compress(&s->cinfo);
+    EncodeRows(s->cinfo, &s->target, &s->targetSize, rowOf, context, width, height, quality, progressive, bgrx);
     *out = s->target;
     *outSize = s->targetSize;
     std::free(s);
@@ -282,22 +290,6 @@ const unsigned char* PartRow(void* context, int y) noexcept
 
 const unsigned char* FlatRow(void* context, int) noexcept { return static_cast<const unsigned char*>(context); }
 
-// Encodes rows as JpegShimCompressRows does, into s's memory.
-void EncodeRows(jpeg_compress_struct& cinfo, unsigned char** data, unsigned long* size, JpegShimRow rowOf,
-                void* context, int width, int height, int quality, bool bgrx)
-{
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, data, size);
-    SetUpCompressor(cinfo, width, height, quality, bgrx);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rowOf(context, int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-}
-
 void DestroyPlaced(PlacedState* s)
 {
     jpeg_destroy_compress(&s->part);
@@ -339,11 +331,12 @@ bool JpegShimCompressPlaced(JpegShimRow rowOf, void* context, int width, int hei
     const bool hasPart = partWidth > 0 && partHeight > 0;
     if (hasPart) {
         PartRows rows{rowOf, context, left, top, bytes};
-        EncodeRows(s->part, &s->partData, &s->partSize, PartRow, &rows, partWidth, partHeight, quality, bgrx);
+        EncodeRows(s->part, &s->partData, &s->partSize, PartRow, &rows, partWidth, partHeight, quality, false,
+                   bgrx);
     }
     for (int x = 0; x < 16; ++x)
         std::memcpy(s->flatRow + x * bytes, background, std::size_t(bytes));
-    EncodeRows(s->flat, &s->flatData, &s->flatSize, FlatRow, s->flatRow, 16, 16, quality, bgrx);
+    EncodeRows(s->flat, &s->flatData, &s->flatSize, FlatRow, s->flatRow, 16, 16, quality, false, bgrx);
 
     jvirt_barray_ptr* partCoefs = nullptr;
     if (hasPart) {
