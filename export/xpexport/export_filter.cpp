@@ -75,8 +75,8 @@ std::unique_ptr<TMemoryStream> TXpExportFilter::EncodeJPEG(
 
 std::vector<std::uint8_t> TXpExportFilter::EncodeJPEG(TXpPictureBoxRows& Rows, TJPEGQualityRange Quality)
 {
-    // TJPEGImage's encoding of assigned pixels: baseline unless asked otherwise.
-    return EncodeJpegRows(Rows, Rows.Width(), Rows.Height(), Quality, TJPEGImage().ProgressiveEncoding());
+    // Baseline, as TJPEGImage encodes assigned pixels unless asked otherwise.
+    return EncodeJpegRows(Rows, Rows.Width(), Rows.Height(), Quality, false);
 }
 
 FilePath TXpExportFilter::PageFileName(int n)
@@ -169,17 +169,35 @@ TXpPictureBox TXpExportFilter::PictureBoxOf(TRlPrintable* Printable, TPixelForma
     return box;
 }
 
-std::unique_ptr<TBitmap> TXpExportFilter::DrawPictureBox(const TXpPictureBox& Box)
+namespace {
+
+// The graphic a box draws: a packed picture's decoded one, as a picture read from the
+// field's bytes would be, held by `unpacked`.
+const TGraphic* DrawnGraphic(const TXpPictureBox& box, std::shared_ptr<const TGraphic>& unpacked)
 {
-    const int w = Box.Width;
-    const int h = Box.Height;
-    const TGraphic* graphic = Box.Graphic.get();
-    // Drawn from its decoded graphic, as a picture read from the field's bytes would be.
-    std::shared_ptr<const TGraphic> unpacked;
+    const TGraphic* graphic = box.Graphic.get();
     if (auto* packed = dynamic_cast<const TPackedPicture*>(graphic)) {
         unpacked = packed->Unpacked();
         graphic = unpacked.get();
     }
+    return graphic;
+}
+
+// Where an unscaled picture's top-left corner falls: the box's, or centred, truncated
+// toward zero, so that a picture larger than the box is cut on both sides.
+QPoint PictureOffset(const TXpPictureBox& box, int width, int height)
+{
+    return box.Center ? QPoint((box.Width - width) / 2, (box.Height - height) / 2) : QPoint();
+}
+
+}  // namespace
+
+std::unique_ptr<TBitmap> TXpExportFilter::DrawPictureBox(const TXpPictureBox& Box)
+{
+    const int w = Box.Width;
+    const int h = Box.Height;
+    std::shared_ptr<const TGraphic> unpacked;
+    const TGraphic* graphic = DrawnGraphic(Box, unpacked);
     if (Box.Stretch) {
         auto bitmap = std::make_unique<TBitmap>(w, h, Box.PixelFormat);
         if (graphic)
@@ -188,14 +206,8 @@ std::unique_ptr<TBitmap> TXpExportFilter::DrawPictureBox(const TXpPictureBox& Bo
     }
     auto bitmap = std::make_unique<TBitmap>(w, h, Box.PixelFormat, Box.Background);
     if (graphic) {
-        int ox = 0;
-        int oy = 0;
-        if (Box.Center) {
-            // Truncated toward zero: a picture larger than the box is cut on both sides.
-            ox = (w - graphic->Width()) / 2;
-            oy = (h - graphic->Height()) / 2;
-        }
-        bitmap->Canvas().Draw(ox, oy, *graphic);
+        const QPoint at = PictureOffset(Box, graphic->Width(), graphic->Height());
+        bitmap->Canvas().Draw(at.x(), at.y(), *graphic);
     }
     return bitmap;
 }
@@ -207,14 +219,9 @@ std::unique_ptr<TXpPictureBoxRows> TXpPictureBoxRows::Of(const TXpPictureBox& Bo
     // A box past any picture's size is left to the drawing, which says it cannot hold it.
     if (Box.Stretch || w <= 0 || h <= 0 || std::int64_t(w) * h > picture_limits::kMaxPixels)
         return nullptr;
-    const std::uint32_t rgb = ColorToRGB(Box.Background);
-    const QRgb background = ReducedPixel(Box.PixelFormat, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
-    const TGraphic* graphic = Box.Graphic.get();
+    const QRgb background = ReducedColor(Box.PixelFormat, Box.Background);
     std::shared_ptr<const TGraphic> unpacked;
-    if (auto* packed = dynamic_cast<const TPackedPicture*>(graphic)) {
-        unpacked = packed->Unpacked();
-        graphic = unpacked.get();
-    }
+    const TGraphic* graphic = DrawnGraphic(Box, unpacked);
     if (!graphic)
         return std::unique_ptr<TXpPictureBoxRows>(
             new TXpPictureBoxRows(w, h, Box.PixelFormat, background, QImage(), {}));
@@ -225,9 +232,7 @@ std::unique_ptr<TXpPictureBoxRows> TXpPictureBoxRows::Of(const TXpPictureBox& Bo
     if (picture.format() != QImage::Format_RGB32 || picture.width() != graphic->Width() ||
         picture.height() != graphic->Height())
         return nullptr;
-    QPoint offset;
-    if (Box.Center)
-        offset = QPoint((w - picture.width()) / 2, (h - picture.height()) / 2);  // as DrawPictureBox places it
+    const QPoint offset = PictureOffset(Box, picture.width(), picture.height());
     return std::unique_ptr<TXpPictureBoxRows>(
         new TXpPictureBoxRows(w, h, Box.PixelFormat, background, std::move(picture), offset));
 }

@@ -53,6 +53,7 @@ public:
     const QImage& Picture() const { return picture_; }
     QPoint Offset() const { return offset_; }
     QRgb Background() const { return background_; }
+    TPixelFormat PixelFormat() const { return format_; }
 
 private:
     TXpPictureBoxRows(int width, int height, TPixelFormat format, QRgb background, QImage picture, QPoint offset);

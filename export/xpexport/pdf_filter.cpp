@@ -145,11 +145,11 @@ public:
         key.Quality = quality;
         return key;
     }
-    static TKey KeyOf(const TXpPictureBoxRows& rows, TPixelFormat format, int quality)
+    static TKey KeyOf(const TXpPictureBoxRows& rows, int quality)
     {
         TKey key;
         key.Pixels = rows.Picture();
-        key.Format = format;
+        key.Format = rows.PixelFormat();
         key.Quality = quality;
         key.Placed = true;
         key.Box = QSize(rows.Width(), rows.Height());
@@ -266,7 +266,7 @@ struct TImageObjectJob {
         // A photo on a plain box is encoded from rows made as they are needed.
         if (!Drawn && !flateKind)
             if (const std::unique_ptr<TXpPictureBoxRows> rows = TXpPictureBoxRows::Of(Box))
-                data = EncodedPictures().Get(TEncodedPictures::KeyOf(*rows, Box.PixelFormat, Quality), [&] {
+                data = EncodedPictures().Get(TEncodedPictures::KeyOf(*rows, Quality), [&] {
                     const std::vector<std::uint8_t> jpeg =
                         TXpExportFilter::EncodeJPEG(*rows, TJPEGQualityRange(Quality));
                     return std::string(jpeg.begin(), jpeg.end());

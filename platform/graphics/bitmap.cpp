@@ -42,8 +42,7 @@ public:
         if (!p)
             return;
         if (style == bsSolid) {
-            const std::uint32_t rgb = ColorToRGB(Brush().Color());
-            const QRgb reduced = bitmap_.ReducedPixel(qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+            const QRgb reduced = ReducedColor(bitmap_.PixelFormat(), Brush().Color());
             PaintFillRect(*p, rect, {RGB(qRed(reduced), qGreen(reduced), qBlue(reduced)), bsSolid});
         } else {
             PaintFillRect(*p, rect, MetaBrushOf(Brush()));
@@ -145,8 +144,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format, TColor color) : for
     image_ = NewImage(width, height, QImage::Format_RGB32);
     if (image_.isNull())
         throw EInvalidGraphic("Out of system resources");
-    const std::uint32_t rgb = ColorToRGB(color);
-    image_.fill(ReducedPixel(qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb))));
+    image_.fill(ReducedColor(format_, color));
 }
 
 TBitmap::TBitmap(const TBitmap& other) : TGraphic()
@@ -285,8 +283,10 @@ ReduceFn ReducerOf(TPixelFormat format)
 
 }  // namespace
 
-QRgb ReducedPixel(TPixelFormat format, QRgb c)
+QRgb ReducedColor(TPixelFormat format, TColor color)
 {
+    const std::uint32_t rgb = ColorToRGB(color);
+    const QRgb c = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
     ReduceFn reduce = ReducerOf(format);
     return reduce ? reduce(c) : c;
 }
@@ -325,7 +325,11 @@ void ReduceRow(TPixelFormat format, QRgb* line, int count)
     }
 }
 
-QRgb TBitmap::ReducedPixel(QRgb c) const { return ::ReducedPixel(format_, c); }
+QRgb TBitmap::ReducedPixel(QRgb c) const
+{
+    ReduceFn reduce = ReducerOf(format_);
+    return reduce ? reduce(c) : c;
+}
 
 void TBitmap::Reduce()
 {
@@ -372,8 +376,7 @@ void TBitmap::SetPixel(int x, int y, TColor color)
     if (x < 0 || y < 0 || x >= Width() || y >= Height())
         return;
     FlushCanvas();
-    std::uint32_t rgb = ColorToRGB(color);
-    image_.setPixel(x, y, ReducedPixel(qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb))));
+    image_.setPixel(x, y, ReducedColor(format_, color));
 }
 
 const QImage& TBitmap::Image() const

@@ -22,8 +22,9 @@ const TEnumNames& PixelFormatNames();
 
 // Bits per pixel of a format's file; pfDevice and pfCustom are written as 24 bits.
 int BitsPerPixelOf(TPixelFormat format);
-// The colour a bitmap of the format keeps of c, and the same for a row of pixels in place.
-QRgb ReducedPixel(TPixelFormat format, QRgb c);
+// The pixel a bitmap of the format holds for the colour, and what it keeps of a row of
+// pixels drawn on it (reduced in place).
+QRgb ReducedColor(TPixelFormat format, TColor color);
 void ReduceRow(TPixelFormat format, QRgb* line, int count);
 
 class TBitmapCanvas;

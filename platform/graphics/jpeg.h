@@ -69,12 +69,7 @@ class TJpegRows {
 public:
     virtual const QRgb* Row(int y) noexcept = 0;
     // True when every pixel outside `part` (which may be empty) is `colour`.
-    virtual bool PlainOutside(QRect& part, QRgb& colour) const noexcept
-    {
-        (void)part;
-        (void)colour;
-        return false;
-    }
+    virtual bool PlainOutside(QRect& /*part*/, QRgb& /*colour*/) const noexcept { return false; }
 
 protected:
     ~TJpegRows() = default;
