@@ -260,8 +260,7 @@ namespace {
 
 struct PlacedState {
     ErrorManager err;
-    jpeg_compress_struct part;
-    jpeg_compress_struct flat;
+    jpeg_compress_struct encoder;  // the part's, then the background's
     jpeg_decompress_struct partIn;
     jpeg_decompress_struct flatIn;
     jpeg_compress_struct whole;
@@ -292,8 +291,7 @@ const unsigned char* FlatRow(void* context, int) noexcept { return static_cast<c
 
 void DestroyPlaced(PlacedState* s)
 {
-    jpeg_destroy_compress(&s->part);
-    jpeg_destroy_compress(&s->flat);
+    jpeg_destroy_compress(&s->encoder);
     jpeg_destroy_decompress(&s->partIn);
     jpeg_destroy_decompress(&s->flatIn);
     jpeg_destroy_compress(&s->whole);
@@ -316,7 +314,7 @@ bool JpegShimCompressPlaced(JpegShimRow rowOf, void* context, int width, int hei
         return false;
     }
     InitErrors(s->err);
-    s->part.err = s->flat.err = s->whole.err = &s->err.pub;
+    s->encoder.err = s->whole.err = &s->err.pub;
     s->partIn.err = s->flatIn.err = &s->err.pub;
     if (setjmp(s->err.jump)) {
         DestroyPlaced(s);
@@ -331,12 +329,12 @@ bool JpegShimCompressPlaced(JpegShimRow rowOf, void* context, int width, int hei
     const bool hasPart = partWidth > 0 && partHeight > 0;
     if (hasPart) {
         PartRows rows{rowOf, context, left, top, bytes};
-        EncodeRows(s->part, &s->partData, &s->partSize, PartRow, &rows, partWidth, partHeight, quality, false,
+        EncodeRows(s->encoder, &s->partData, &s->partSize, PartRow, &rows, partWidth, partHeight, quality, false,
                    bgrx);
     }
     for (int x = 0; x < 16; ++x)
         std::memcpy(s->flatRow + x * bytes, background, std::size_t(bytes));
-    EncodeRows(s->flat, &s->flatData, &s->flatSize, FlatRow, s->flatRow, 16, 16, quality, false, bgrx);
+    EncodeRows(s->encoder, &s->flatData, &s->flatSize, FlatRow, s->flatRow, 16, 16, quality, false, bgrx);
 
     jvirt_barray_ptr* partCoefs = nullptr;
     if (hasPart) {
